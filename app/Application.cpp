@@ -1,0 +1,163 @@
+#include "Application.h"
+
+#include <array>
+#include <iostream>
+#include <sstream>
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/View.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include "sim/InitialConditions.h"
+
+namespace {
+
+const char* const fontPath = "assets/Minecraftia.ttf";
+const char* const materialPath = "assets/AluminumData.txt";
+
+// Acts once per press: when the key is first seen down, then not again until
+// it has been seen up.
+bool latchPressed(sf::Keyboard::Key key, bool& held)
+{
+    const bool down = sf::Keyboard::isKeyPressed(key);
+    if (!held && down) {
+        held = true;
+        return true;
+    }
+    if (held && !down) {
+        held = false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Application::init()
+{
+    if (!font.loadFromFile(fontPath)) {
+        std::cout << "Error loading simulation font!" << std::endl;
+        return false;
+    }
+
+    materials.push_back(Material(materialPath));
+    for (const Material& material : materials) {
+        if (!material.valid) {
+            return false;
+        }
+    }
+
+    settings.width = 1366;
+    settings.height = 768;
+    settings.frameRateLimit = 60;
+    settings.title = "Pelmora";
+    return true;
+}
+
+void Application::loadInitialCondition(int index)
+{
+    fillInitialCondition(grid, index, settings.width, settings.height);
+}
+
+sf::Text Application::makeText(sf::Color colour)
+{
+    sf::Text text;
+    text.setFont(font);
+    text.setCharacterSize(9);
+    text.setStyle(sf::Text::Regular);
+    text.setFillColor(colour);
+    return text;
+}
+
+void Application::run()
+{
+    sf::RenderWindow window(sf::VideoMode(settings.width / 3, settings.height / 3, 32), settings.title,
+                            sf::Style::Default, sf::ContextSettings());
+    window.setFramerateLimit(settings.frameRateLimit);
+
+    bool resetSolver = true;
+    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
+
+    bool upKeyHeld = false;
+    bool downKeyHeld = false;
+    bool colourKeyHeld = false;
+    const std::array<sf::Keyboard::Key, 10> numberKeys = {
+        sf::Keyboard::Num1, sf::Keyboard::Num2, sf::Keyboard::Num3, sf::Keyboard::Num4, sf::Keyboard::Num5,
+        sf::Keyboard::Num6, sf::Keyboard::Num7, sf::Keyboard::Num8, sf::Keyboard::Num9, sf::Keyboard::Num0};
+    std::array<bool, 10> numberKeyHeld{};
+
+    // The size the window is known to have. X11 (and window managers) send a
+    // Resized event with the opening size right after the window opens; only
+    // a real change of size may overwrite the nominal settings.
+    sf::Vector2u windowSize = window.getSize();
+
+    sf::Clock frameClock;
+    while (window.isOpen()) {
+        sf::Event event;
+        while (window.pollEvent(event)) {
+            if (event.type == sf::Event::Closed) {
+                window.close();
+            } else if (event.type == sf::Event::Resized) {
+                const sf::Vector2u newSize(event.size.width, event.size.height);
+                if (newSize != windowSize) {
+                    windowSize = newSize;
+                    settings.width = newSize.x;
+                    settings.height = newSize.y;
+                }
+            }
+        }
+
+        const sf::Time frameTime = frameClock.restart();
+
+        if (sf::Keyboard::isKeyPressed(sf::Keyboard::Q)) {
+            window.close();
+            break;
+        }
+
+        std::ostringstream timeStepText;
+        timeStepText << solver.timeStep;
+
+        if (latchPressed(sf::Keyboard::Up, upKeyHeld)) {
+            solver.timeStep *= 10.0f;
+        }
+        if (latchPressed(sf::Keyboard::Down, downKeyHeld)) {
+            solver.timeStep *= 0.1f;
+        }
+        if (latchPressed(sf::Keyboard::T, colourKeyHeld)) {
+            renderer.hueMode = !renderer.hueMode;
+        }
+
+        for (std::size_t index = 0; index < numberKeys.size(); ++index) {
+            if (!latchPressed(numberKeys[index], numberKeyHeld[index])) {
+                continue;
+            }
+            if (index < static_cast<std::size_t>(initialConditionCount)) {
+                loadInitialCondition(static_cast<int>(index));
+            }
+            const float viewWidth = static_cast<float>(settings.width) / 3.0f;
+            const float viewHeight = static_cast<float>(settings.height) / 3.0f;
+            window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
+            resetSolver = true;
+        }
+
+        solver.step(grid, materials, resetSolver);
+        resetSolver = false;
+
+        frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
+
+        renderer.draw(window, grid);
+
+        sf::Text frameRateText = makeText(sf::Color::Black);
+        frameRateText.setPosition(sf::Vector2f(10.0f, 10.0f));
+        frameRateText.setString(frameRateMeter.labelText());
+        window.draw(frameRateText, sf::RenderStates::Default);
+
+        sf::Text timeStepLabel = makeText(sf::Color::Black);
+        timeStepLabel.setPosition(sf::Vector2f(10.0f, 20.0f));
+        timeStepLabel.setString(timeStepText.str());
+        window.draw(timeStepLabel, sf::RenderStates::Default);
+
+        window.display();
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include "sim/CellGrid.h"
+
+// Shows the temperature field one pixel per cell, on the fixed scale 200..300.
+class FieldRenderer {
+public:
+    sf::Color temperatureColour(float t) const;
+
+    // Re-creates image, texture and sprite only when the grid's size changed,
+    // paints every cell and draws the sprite. Never clears the window.
+    void draw(sf::RenderWindow& window, const CellGrid& grid);
+
+    std::uint32_t fieldWidth = 0;
+    std::uint32_t fieldHeight = 0;
+    sf::Image image;
+    sf::Texture texture;
+    sf::Sprite sprite;
+    bool hueMode = true;
+};
+
+// The bounds of the colour scale for a grid: 200 and 300 for any field with a
+// temperature above the smallest normal float and one below the largest float.
+struct ScaleBounds {
+    float lower;
+    float upper;
+};
+ScaleBounds scaleBounds(const CellGrid& grid);

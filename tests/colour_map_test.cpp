@@ -1,1 +1,110 @@
+// The colour map in both modes, the scale bounds, and values no field
+// should hold but the map must still survive.
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "render/ColourMap.h"
+#include "render/FieldRenderer.h"
+
+namespace {
+
+struct ColourCase {
+    float temperature;
+    bool hueMode;
+    sf::Color expected;
+};
+
+std::string describe(const sf::Color& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
+}
+
+class TemperatureColour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TemperatureColour, OnTheScale200To300)
+{
+    const ColourCase& c = GetParam();
+    const float t = (c.temperature - 200.0f) / (300.0f - 200.0f);
+    const sf::Color colour = temperatureColour(t, c.hueMode);
+    EXPECT_EQ(describe(colour), describe(c.expected)) << "temperature " << c.temperature;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TemperatureColour,
+    ::testing::Values(ColourCase{200.0f, true, {255, 0, 0}}, ColourCase{225.0f, true, {127, 255, 0}},
+                      ColourCase{250.0f, true, {0, 255, 255}}, ColourCase{275.0f, true, {127, 0, 255}},
+                      ColourCase{299.0f, true, {255, 0, 15}}, ColourCase{300.0f, true, {255, 0, 255}},
+                      ColourCase{310.0f, true, {255, 0, 101}}, ColourCase{190.0f, true, {255, 103, 0}},
+                      ColourCase{200.0f, false, {0, 0, 0}}, ColourCase{225.0f, false, {63, 63, 63}},
+                      ColourCase{250.0f, false, {127, 127, 127}}, ColourCase{300.0f, false, {255, 255, 255}},
+                      ColourCase{310.0f, false, {24, 24, 24}}, ColourCase{190.0f, false, {231, 231, 231}}));
+
+TEST(TemperatureColour, EverySegmentOfTheHueRampHasOneFullAndOneEmptyChannel)
+{
+    for (float t = 0.0f; t < 1.0f; t += 1.0f / 600.0f) {
+        const sf::Color c = temperatureColour(t, true);
+        const int full = (c.r == 255) + (c.g == 255) + (c.b == 255);
+        const int empty = (c.r == 0) + (c.g == 0) + (c.b == 0);
+        EXPECT_GE(full, 1) << t;
+        EXPECT_GE(empty, 1) << t;
+        EXPECT_EQ(c.a, 255);
+    }
+}
+
+// NaN, infinities and values whose channel products leave the int range get
+// one fixed colour instead of an undefined conversion.
+TEST(TemperatureColour, UnrepresentableValuesGetTheFixedColour)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const bool hue : {true, false}) {
+        for (const float t : {nan, inf, -inf, 1e10f, -1e10f, std::numeric_limits<float>::max()}) {
+            EXPECT_EQ(describe(temperatureColour(t, hue)), describe(invalidTemperatureColour)) << t;
+        }
+    }
+    // Large but representable values still follow the formulas.
+    EXPECT_EQ(describe(temperatureColour(1000.0f, false)), describe(sf::Color(24, 24, 24)));  // 255000 mod 256
+    EXPECT_EQ(describe(temperatureColour(-1000.0f, true)), describe(sf::Color(255, 0, 255)));
+}
+
+CellGrid gridOf(std::initializer_list<float> temperatures)
+{
+    CellGrid grid(1);
+    for (const float t : temperatures) {
+        Cell cell;
+        cell.temperature = t;
+        grid[0].push_back(cell);
+    }
+    return grid;
+}
+
+TEST(ScaleBounds, AreTheConstants200And300NotTheFieldsExtremes)
+{
+    const ScaleBounds bounds = scaleBounds(gridOf({250.0f, 260.0f}));
+    EXPECT_EQ(bounds.lower, 200.0f);
+    EXPECT_EQ(bounds.upper, 300.0f);
+
+    const ScaleBounds wide = scaleBounds(gridOf({-1e30f, 1e30f}));
+    EXPECT_EQ(wide.lower, 200.0f);
+    EXPECT_EQ(wide.upper, 300.0f);
+}
+
+TEST(ScaleBounds, TinyOrNaNFieldsKeepTheStartingBound)
+{
+    const ScaleBounds tiny = scaleBounds(gridOf({0.0f, 1e-39f}));
+    EXPECT_EQ(tiny.lower, 200.0f);
+    EXPECT_EQ(tiny.upper, 1.1754944e-38f);
+
+    const ScaleBounds nan = scaleBounds(gridOf({std::numeric_limits<float>::quiet_NaN()}));
+    EXPECT_EQ(nan.lower, 3.4028235e38f);
+    EXPECT_EQ(nan.upper, 1.1754944e-38f);
+
+    const ScaleBounds empty = scaleBounds(CellGrid{});
+    EXPECT_EQ(empty.lower, 3.4028235e38f);
+}
+
+} // namespace

@@ -1,1 +1,274 @@
+// The six built-in initial conditions on the default 1366 x 768 settings
+// (455 columns of 256 cells), their random draws and their boundary flags.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "sim/InitialConditions.h"
+
+namespace {
+
+constexpr unsigned width = 1366;
+constexpr unsigned height = 768;
+constexpr std::size_t columns = 455;
+constexpr std::size_t rows = 256;
+
+bool isEdge(std::size_t i, std::size_t j)
+{
+    return i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+}
+
+bool isRandomValue(float t)
+{
+    return t >= 200.0f && t <= 299.0f && t == static_cast<float>(static_cast<int>(t));
+}
+
+CellGrid load(int index)
+{
+    CellGrid grid;
+    fillInitialCondition(grid, index, width, height);
+    return grid;
+}
+
+class EveryInitialCondition : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryInitialCondition, BuildsAClosedRectangularPlate)
+{
+    ::testing::internal::CaptureStdout();
+    const CellGrid grid = load(GetParam());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no cell has both flags
+
+    ASSERT_EQ(grid.size(), columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        ASSERT_EQ(grid[i].size(), rows);
+        for (std::size_t j = 0; j < rows; ++j) {
+            const Cell& cell = grid[i][j];
+            EXPECT_EQ(cell.materialIndex, 0);
+            EXPECT_EQ(cell.previousTemperature, cell.temperature);
+            EXPECT_FALSE(cell.fixedTemperature && cell.insulator);
+            if (isEdge(i, j)) {
+                EXPECT_TRUE(cell.fixedTemperature || cell.insulator) << i << ", " << j;
+            }
+            if (!cell.fixedTemperature) {
+                EXPECT_TRUE(isRandomValue(cell.temperature)) << cell.temperature;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EveryInitialCondition, ::testing::Range(0, initialConditionCount));
+
+TEST(FixedBorder, EdgeFixedAt200InteriorFree)
+{
+    const CellGrid grid = load(0);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const Cell& cell = grid[i][j];
+            EXPECT_EQ(cell.fixedTemperature, isEdge(i, j));
+            EXPECT_FALSE(cell.insulator);
+            if (isEdge(i, j)) {
+                EXPECT_EQ(cell.temperature, 200.0f);
+            }
+        }
+    }
+}
+
+TEST(FixedLeftEdge, LeftColumnFixedOtherEdgesInsulate)
+{
+    const CellGrid grid = load(1);
+    for (std::size_t j = 0; j < rows; ++j) {
+        EXPECT_TRUE(grid[0][j].fixedTemperature);
+        EXPECT_EQ(grid[0][j].temperature, 200.0f);
+        EXPECT_TRUE(grid[columns - 1][j].insulator);
+    }
+    for (std::size_t i = 1; i < columns; ++i) {
+        EXPECT_TRUE(grid[i][0].insulator);
+        EXPECT_TRUE(grid[i][rows - 1].insulator);
+        EXPECT_FALSE(grid[i][0].fixedTemperature);
+    }
+    EXPECT_FALSE(grid[1][1].insulator);
+    EXPECT_FALSE(grid[1][1].fixedTemperature);
+}
+
+TEST(HotBlock, BlockOfFixed300CoversColumns114To340Rows65To191)
+{
+    const CellGrid grid = load(2);
+    std::size_t hot = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const bool inBlock = i >= 114 && i <= 340 && j >= 65 && j <= 191;
+            const Cell& cell = grid[i][j];
+            if (inBlock) {
+                EXPECT_TRUE(cell.fixedTemperature);
+                EXPECT_EQ(cell.temperature, 300.0f);
+                ++hot;
+            } else {
+                EXPECT_EQ(cell.fixedTemperature, isEdge(i, j)) << i << ", " << j;
+            }
+        }
+    }
+    EXPECT_EQ(hot, 227u * 127u);
+}
+
+TEST(Lattices, LatticePointsAreFixedOrInsulatingButEdgesStayFixed)
+{
+    const CellGrid fixedLattice = load(3);
+    const CellGrid insulatorLattice = load(4);
+    std::size_t interiorLatticePoints = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const bool lattice = i % 8 == 0 && j % 8 == 0;
+            const bool interiorLattice = lattice && !isEdge(i, j);
+            interiorLatticePoints += interiorLattice ? 1 : 0;
+
+            EXPECT_EQ(fixedLattice[i][j].fixedTemperature, isEdge(i, j) || lattice);
+            if (fixedLattice[i][j].fixedTemperature) {
+                EXPECT_EQ(fixedLattice[i][j].temperature, 200.0f);
+            }
+            EXPECT_EQ(insulatorLattice[i][j].fixedTemperature, isEdge(i, j));
+            EXPECT_EQ(insulatorLattice[i][j].insulator, interiorLattice) << i << ", " << j;
+        }
+    }
+    // i = 8..448 and j = 8..248: 56 x 31 points; i = 448 is not an edge column.
+    EXPECT_EQ(interiorLatticePoints, 56u * 31u);
+    EXPECT_TRUE(fixedLattice[448][8].fixedTemperature);
+    EXPECT_FALSE(fixedLattice[453][8].fixedTemperature);
+}
+
+TEST(BorderRamp, EdgeRisesLinearlyFromLeftToRight)
+{
+    const CellGrid grid = load(5);
+    EXPECT_EQ(grid[0][100].temperature, 200.0f);
+    EXPECT_EQ(grid[91][0].temperature, 220.0f);
+    EXPECT_EQ(grid[91][rows - 1].temperature, 220.0f);
+    const float rightEdge = 200.0f + 45400.0f / 455.0f;
+    for (std::size_t j = 0; j < rows; ++j) {
+        EXPECT_EQ(grid[columns - 1][j].temperature, rightEdge);
+    }
+    EXPECT_NEAR(rightEdge, 299.78f, 0.01f);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const float expected = 200.0f + (static_cast<float>(i) * 100.0f) / 455.0f;
+        EXPECT_EQ(grid[i][0].temperature, expected);
+        EXPECT_TRUE(grid[i][0].fixedTemperature);
+    }
+}
+
+// The random temperatures come from rand() in fill order: columns from the
+// left, rows from the top, one draw per random cell and none for the others.
+std::vector<float> drawsInFillOrder(const CellGrid& grid, bool includeInsulators)
+{
+    std::vector<float> values;
+    for (const auto& column : grid) {
+        for (const Cell& cell : column) {
+            if (!cell.fixedTemperature && (includeInsulators || !cell.insulator)) {
+                values.push_back(cell.temperature);
+            }
+        }
+    }
+    return values;
+}
+
+std::vector<float> expectedDraws(std::size_t count)
+{
+    std::vector<float> values;
+    for (std::size_t k = 0; k < count; ++k) {
+        values.push_back(static_cast<float>(std::rand() % 100) + 200.0f);
+    }
+    return values;
+}
+
+class RandomDraws : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomDraws, FollowRandInFillOrder)
+{
+    // Every non-fixed cell, insulators included, draws exactly once.
+    std::srand(20261215u);
+    const std::vector<float> loaded = drawsInFillOrder(load(GetParam()), true);
+    std::srand(20261215u);
+    EXPECT_EQ(loaded, expectedDraws(loaded.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RandomDraws, ::testing::Range(0, initialConditionCount));
+
+TEST(RandomDraws, FixedBorderAndInsulatorLatticeDrawForTheSameCells)
+{
+    std::srand(7u);
+    const CellGrid fixedBorder = load(0);
+    std::srand(7u);
+    const CellGrid insulatorLattice = load(4);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            EXPECT_EQ(fixedBorder[i][j].temperature, insulatorLattice[i][j].temperature);
+        }
+    }
+}
+
+TEST(RandomDraws, DrawsContinueFromOneLoadToTheNext)
+{
+    const std::vector<float> first = drawsInFillOrder(load(0), false);
+    const std::vector<float> second = drawsInFillOrder(load(0), false);
+    EXPECT_NE(first, second);
+}
+
+TEST(LoadInitialCondition, UnknownNumberLeavesTheGridAlone)
+{
+    CellGrid grid = load(2);
+    const CellGrid before = grid;
+    for (const int index : {-1, 6, 9, 1000}) {
+        fillInitialCondition(grid, index, width, height);
+        ASSERT_EQ(grid.size(), before.size());
+        EXPECT_EQ(grid[200][100].temperature, before[200][100].temperature);
+        EXPECT_EQ(grid[120][70].fixedTemperature, before[120][70].fixedTemperature);
+    }
+}
+
+struct TinyCase {
+    unsigned width;
+    unsigned height;
+    std::size_t columns;
+    std::size_t rows;
+};
+
+class TinySettings : public ::testing::TestWithParam<TinyCase> {};
+
+TEST_P(TinySettings, GiveDegenerateButWellFormedGrids)
+{
+    for (int index = 0; index < initialConditionCount; ++index) {
+        CellGrid grid;
+        fillInitialCondition(grid, index, GetParam().width, GetParam().height);
+        ASSERT_EQ(grid.size(), GetParam().columns);
+        for (const auto& column : grid) {
+            EXPECT_EQ(column.size(), GetParam().rows);
+            for (const Cell& cell : column) {
+                EXPECT_TRUE(cell.fixedTemperature || cell.insulator);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TinySettings,
+                         ::testing::Values(TinyCase{2, 200, 0, 66}, TinyCase{200, 2, 66, 0},
+                                           TinyCase{5, 5, 1, 1}, TinyCase{9, 3, 3, 1},
+                                           TinyCase{3, 9, 1, 3}));
+
+TEST(SetCell, BothFlagsWarnButTheCellIsKept)
+{
+    Cell cell;
+    ::testing::internal::CaptureStdout();
+    setCell(cell, 250.0f, true, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: A cell cannot have fixed temperature and be an insulator!\n"
+              "Check your initial condition setting!\n");
+    EXPECT_TRUE(cell.fixedTemperature);
+    EXPECT_TRUE(cell.insulator);
+    EXPECT_EQ(cell.temperature, 250.0f);
+    EXPECT_EQ(cell.previousTemperature, 250.0f);
+
+    ::testing::internal::CaptureStdout();
+    setCell(cell, 210.0f, false, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+} // namespace

@@ -1,1 +1,175 @@
+// Reading material data files: what becomes a row, what ends the table, what
+// fails and how the failure is reported.
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "materials/Material.h"
+
+namespace {
+
+const char* const exampleLine = "300    237    903    2.70";
+
+struct ReadCase {
+    const char* name;
+    std::string contents;
+    bool valid;
+    std::string materialName;
+    std::size_t rowCount;
+};
+
+const std::string failureLine = "Error message: basic_ios::clear: iostream error\n";
+
+std::vector<ReadCase> readCases()
+{
+    return {
+        {"Example", "Aluminum\n300 237 903 2.70\n400 240 949 2.68\n500 237 996 2.65\n_end_\n", true, "Aluminum", 3},
+        {"Empty", "", false, "", 0},
+        {"NameOnly", "Aluminum\n", false, "Aluminum", 0},
+        {"NameWithoutNewline", "Aluminum", false, "Aluminum", 0},
+        {"NoEndMarker", "Aluminum\n300 237 903 2.70\n400 240 949 2.68\n", false, "Aluminum", 2},
+        {"NoEndMarkerLastLineUnterminated", "Al\n300 237 903 2.70\n400 240 949 2.68", false, "Al", 2},
+        {"EndMarkerRightAfterName", "Aluminum\n_end_\n", true, "Aluminum", 0},
+        {"EndMarkerWithoutNewline", "Aluminum\n300 237 903 2.70\n_end_", true, "Aluminum", 1},
+        {"EndMarkerFollowedByText", "Aluminum\n300 237 903 2.70\n_end_ of table\n", true, "Aluminum", 1},
+        // Only an exact "_end_" at the very start of a line ends the table.
+        {"MarkerVariantsAreDataLines", "Al\n _end_\n_END_\n_end\n\n300 237 903 2.70\n_end_\n", true, "Al", 5},
+        {"NameWithSpacesKeptWhole", "  Pure aluminium, 99.99 %  \n_end_\n", true, "  Pure aluminium, 99.99 %  ", 0},
+        {"CrLfLineEnds", "Aluminum\r\n300 237 903 2.70\r\n_end_\r\n", true, "Aluminum", 1},
+        // Nothing after the marker is read: not even a missing trailing newline
+        // or lines of non-numbers there can fail the read.
+        {"LinesAfterMarkerNeverRead", "Al\n300 237 903 2.70\n_end_\nnot numbers\n1 2\n\xff\xfe", true, "Al", 1},
+    };
+}
+
+class MaterialRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(MaterialRead, ReadsUpToTheMarkerAndReportsFailures)
+{
+    const ReadCase& c = GetParam();
+    TemporaryDirectory directory;
+    const std::string path = directory.write("material.txt", c.contents);
+
+    ::testing::internal::CaptureStdout();
+    const Material material(path);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(material.valid, c.valid);
+    EXPECT_EQ(material.name, c.materialName);
+    EXPECT_EQ(material.rows.size(), c.rowCount);
+    if (c.valid) {
+        EXPECT_EQ(output, "");
+    } else {
+        EXPECT_EQ(output, "Error reading a material data file named " + path + "!\n" + failureLine);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MaterialRead, ::testing::ValuesIn(readCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MaterialRead, MissingFileReportsThePathUnchanged)
+{
+    TemporaryDirectory directory;
+    const std::string path = directory.pathOf("no such dir/../Aluminum Data.txt");
+
+    ::testing::internal::CaptureStdout();
+    const Material material(path);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(material.valid);
+    EXPECT_EQ(material.name, "");
+    EXPECT_TRUE(material.rows.empty());
+    EXPECT_EQ(output, "Error reading a material data file named " + path + "!\n" + failureLine);
+}
+
+TEST(MaterialRead, DirectoryIsNotAMaterialFile)
+{
+    TemporaryDirectory directory;
+    const std::string path = directory.pathOf("");
+
+    ::testing::internal::CaptureStdout();
+    const Material material(path);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(material.valid);
+    EXPECT_NE(output.find("Error reading a material data file named "), std::string::npos);
+}
+
+struct RowCase {
+    const char* name;
+    std::string line;
+};
+
+class DataLine : public ::testing::TestWithParam<RowCase> {};
+
+// The file's column order is temperature, conductivity, heat capacity,
+// density; the row's field order differs.
+TEST_P(DataLine, GivesTheExampleRow)
+{
+    TemporaryDirectory directory;
+    const std::string path = directory.write("m.txt", "Aluminum\n" + GetParam().line + "\n_end_\n");
+    const Material material(path);
+
+    ASSERT_TRUE(material.valid);
+    ASSERT_EQ(material.rows.size(), 1u);
+    const PropertyRow& row = material.rows[0];
+    EXPECT_EQ(row.temperature, 300.0f);
+    EXPECT_EQ(row.thermalConductivity, 237.0f);
+    EXPECT_EQ(row.heatCapacity, 903.0f);
+    EXPECT_EQ(row.density, 2.70f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DataLine,
+                         ::testing::Values(RowCase{"Spaces", exampleLine},
+                                           RowCase{"Tabs", "300\t237\t903\t2.70"},
+                                           RowCase{"LeadingBlanks", "  \t 300 237 903 2.70"},
+                                           RowCase{"TrailingNumbers", "300 237 903 2.70 1 2 3"},
+                                           RowCase{"TrailingWords", "300 237 903 2.70 g/cm3 (measured)"},
+                                           RowCase{"Exponents", "3e2 2.37E+2 +903.0 270e-2"},
+                                           RowCase{"CarriageReturn", "300 237 903 2.70\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ShortLineCase {
+    const char* name;
+    std::string line;
+    int numbersRead;  // leading fields that hold numbers; the rest are NaN
+};
+
+class ShortDataLine : public ::testing::TestWithParam<ShortLineCase> {};
+
+// A line without four numbers still yields a row; what it lacks is NaN, never
+// a silent 0, so the lookups report it instead of computing with it.
+TEST_P(ShortDataLine, MissingNumbersAreQuietNaN)
+{
+    TemporaryDirectory directory;
+    const std::string path = directory.write("m.txt", "Al\n" + GetParam().line + "\n_end_\n");
+    const Material material(path);
+
+    ASSERT_TRUE(material.valid);
+    ASSERT_EQ(material.rows.size(), 1u);
+    const PropertyRow& row = material.rows[0];
+    const float fileOrder[4] = {row.temperature, row.thermalConductivity, row.heatCapacity, row.density};
+    const float expected[4] = {300.0f, 237.0f, 903.0f, 2.70f};
+    for (int k = 0; k < 4; ++k) {
+        if (k < GetParam().numbersRead) {
+            EXPECT_EQ(fileOrder[k], expected[k]) << "column " << k;
+        } else {
+            EXPECT_TRUE(std::isnan(fileOrder[k])) << "column " << k << " holds " << fileOrder[k];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ShortDataLine,
+                         ::testing::Values(ShortLineCase{"Blank", "", 0},
+                                           ShortLineCase{"Words", "three hundred kelvin", 0},
+                                           ShortLineCase{"TwoNumbers", "300 237", 2},
+                                           ShortLineCase{"ThreeNumbers", "300 237 903", 3},
+                                           ShortLineCase{"WordInTheMiddle", "300 237 x 2.70", 2},
+                                           ShortLineCase{"OverflowingNumber", "300 237 903 1e999", 3},
+                                           ShortLineCase{"InfinityIsNotANumber", "300 inf 903 2.70", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,1 +1,304 @@
+// What a person sees and reads: the real binary in Xvfb, driven with keys and
+// a window resize, checked from screenshots and standard output.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "RunningProgram.h"
+#include "render/ColourMap.h"
+
+namespace {
+
+using namespace pelmora::testing;
+
+// The window opens at a third of the nominal 1366 x 768.
+constexpr unsigned openingWidth = 455;
+constexpr unsigned openingHeight = 256;
+
+const sf::Color red(255, 0, 0);      // 200, the scale's lower bound, in the hue ramp
+const sf::Color magenta(255, 0, 255); // 300, the scale's upper bound, in the hue ramp
+
+// The time for a few frames to run: the program manages 15-60 frames per
+// second under Xvfb, so this covers several frames even on a busy machine.
+constexpr auto settle = 800ms;
+
+// The two black overlay lines at (10, 10) and (10, 20), in view units, with
+// a margin; `scale` is the number of pixels per view unit.
+bool underOverlay(unsigned x, unsigned y, unsigned scale)
+{
+    return x >= 4 * scale && x < 80 * scale && y >= 4 * scale && y < 40 * scale;
+}
+
+// The colour of temperature T on the fixed 200..300 scale, computed as the
+// renderer does: in single precision.
+sf::Color colourOf(float temperature, bool hueMode)
+{
+    return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
+}
+
+std::string describe(sf::Color colour)
+{
+    std::ostringstream text;
+    text << '(' << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ')';
+    return text.str();
+}
+
+// Compares every pixel for which `expected` gives a colour; reports how many
+// differ and the first few, so that one broken row does not flood the log.
+::testing::AssertionResult pixelsMatch(const sf::Image& image,
+                                       const std::function<std::optional<sf::Color>(unsigned, unsigned)>& expected)
+{
+    const sf::Vector2u size = image.getSize();
+    unsigned checked = 0;
+    unsigned wrong = 0;
+    std::ostringstream examples;
+    for (unsigned y = 0; y < size.y; ++y) {
+        for (unsigned x = 0; x < size.x; ++x) {
+            const std::optional<sf::Color> want = expected(x, y);
+            if (!want) {
+                continue;
+            }
+            ++checked;
+            const sf::Color seen = image.getPixel(x, y);
+            if (seen != *want) {
+                if (++wrong <= 5) {
+                    examples << "\n  pixel (" << x << ", " << y << "): " << describe(seen) << ", expected "
+                             << describe(*want);
+                }
+            }
+        }
+    }
+    if (checked == 0) {
+        return ::testing::AssertionFailure() << "no pixel was checked";
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << wrong << " of " << checked << " pixels differ:" << examples.str();
+    }
+    return ::testing::AssertionSuccess() << checked << " pixels match";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// One run of the program with the real assets, its window found and its
+// first frames drawn.
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory.copyAssets();
+        program.emplace(directory.path());
+        windowId = program->findWindow(30s);
+        ASSERT_FALSE(windowId.empty()) << "no window titled Pelmora; stderr:\n" << program->standardError();
+        ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", 20s)) << program->standardOutput();
+        std::this_thread::sleep_for(settle);
+    }
+
+    void pressKey(const std::string& keyName)
+    {
+        program->holdKey(keyName);
+        std::this_thread::sleep_for(settle);
+    }
+
+    sf::Image screenshot(unsigned width, unsigned height)
+    {
+        sf::Image image = program->screenshot();
+        EXPECT_EQ(image.getSize(), sf::Vector2u(width, height)) << "screenshot of the wrong size";
+        return image;
+    }
+
+    // Q closes the window at once; the program then says goodbye, pauses and
+    // exits with 0.
+    void quitAndExpectCleanExit()
+    {
+        ASSERT_TRUE(program->running()) << "the program ended before Q; stderr:\n" << program->standardError();
+        program->holdKey("q", 200ms);
+        ASSERT_TRUE(program->waitForOutput("Simulation console terminating.\n", 10s)) << program->standardOutput();
+        EXPECT_TRUE(program->findWindow(0ms).empty()) << "the window is still open after the terminating line";
+        const auto status = program->waitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "the program did not exit after Q";
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    ScratchDirectory directory;
+    std::optional<RunningProgram> program;
+    std::string windowId;
+};
+
+TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
+{
+    EXPECT_EQ(commandOutput("xdotool getwindowname " + windowId), "Pelmora\n");
+    EXPECT_EQ(program->windowSize(), std::make_pair(openingWidth, openingHeight));
+
+    const sf::Image image = screenshot(openingWidth, openingHeight);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(openingWidth, openingHeight));
+    // The start-up field's edge cells are held at 200.
+    EXPECT_TRUE(pixelsMatch(image, [](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        const bool edge = x == 0 || y == 0 || x == openingWidth - 1 || y == openingHeight - 1;
+        return edge ? std::optional<sf::Color>(red) : std::nullopt;
+    }));
+    // The inside is warmer (random 200..299 at the start), so not the border's
+    // colour, and the image covers the whole window: the hue ramp has no black,
+    // which is only in the overlay text.
+    EXPECT_NE(image.getPixel(openingWidth / 2, openingHeight / 2), red);
+    unsigned blackOutsideText = 0;
+    for (unsigned y = 0; y < openingHeight; ++y) {
+        for (unsigned x = 0; x < openingWidth; ++x) {
+            if (!underOverlay(x, y, 1) && image.getPixel(x, y) == sf::Color::Black) {
+                ++blackOutsideText;
+            }
+        }
+    }
+    EXPECT_EQ(blackOutsideText, 0u);
+
+    quitAndExpectCleanExit();
+    EXPECT_EQ(program->standardOutput(),
+              "Simulation console starting up.\n"
+              "(x, y): 455, 256\n"
+              "Simulation console terminating.\n");
+}
+
+TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
+{
+    pressKey("6");
+
+    // Edge cell (i, j) is fixed at 200 + 100 i / C for the grid's C columns.
+    const auto rampEdges = [](bool hueMode) {
+        return [hueMode](unsigned x, unsigned y) -> std::optional<sf::Color> {
+            const bool edge = x == 0 || y == 0 || x == openingWidth - 1 || y == openingHeight - 1;
+            if (!edge) {
+                return std::nullopt;
+            }
+            const float temperature =
+                200.0f + (static_cast<float>(x) * 100.0f) / static_cast<float>(openingWidth);
+            return colourOf(temperature, hueMode);
+        };
+    };
+
+    EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp";
+    pressKey("t");
+    const sf::Image grey = screenshot(openingWidth, openingHeight);
+    EXPECT_TRUE(pixelsMatch(grey, rampEdges(false))) << "grey ramp after T";
+    // Every pixel of the field is grey, not only the edges.
+    EXPECT_TRUE(pixelsMatch(grey, [&grey](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        if (underOverlay(x, y, 1)) {
+            return std::nullopt;
+        }
+        const sf::Color seen = grey.getPixel(x, y);
+        return sf::Color(seen.r, seen.r, seen.r);
+    })) << "grey ramp after T";
+    pressKey("t");
+    EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp after T, T";
+
+    // Same grid size: no new size line.
+    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+    quitAndExpectCleanExit();
+}
+
+TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
+{
+    pressKey("3");
+
+    // Columns 114..340 and rows 65..191 are fixed at 300; the ring of cells
+    // around them is free and can never quite reach 300.
+    constexpr unsigned left = 114, right = 340, top = 65, bottom = 191;
+    const auto insideBlock = [](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        if (x >= left && x <= right && y >= top && y <= bottom) {
+            return magenta;
+        }
+        return std::nullopt;
+    };
+    const auto ringAroundBlock = [](unsigned x, unsigned y) {
+        const bool inOuterBox = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+        const bool inBlock = x >= left && x <= right && y >= top && y <= bottom;
+        return inOuterBox && !inBlock;
+    };
+
+    for (int look = 0; look < 2; ++look) {
+        const sf::Image image = screenshot(openingWidth, openingHeight);
+        EXPECT_TRUE(pixelsMatch(image, insideBlock)) << "look " << look;
+        unsigned ringPixels = 0;
+        unsigned magentaInRing = 0;
+        for (unsigned y = top - 1; y <= bottom + 1; ++y) {
+            for (unsigned x = left - 1; x <= right + 1; ++x) {
+                if (ringAroundBlock(x, y)) {
+                    ++ringPixels;
+                    magentaInRing += image.getPixel(x, y) == magenta ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(ringPixels, 2u * (right - left + 3) + 2u * (bottom - top + 1));
+        EXPECT_EQ(magentaInRing, 0u) << "look " << look;
+        // The border is still held at 200.
+        EXPECT_EQ(image.getPixel(0, openingHeight / 2), red);
+        EXPECT_EQ(image.getPixel(openingWidth / 2, openingHeight - 1), red);
+        std::this_thread::sleep_for(1500ms);
+    }
+
+    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+    quitAndExpectCleanExit();
+}
+
+TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThree)
+{
+    constexpr unsigned width = 1200, height = 600;
+    constexpr unsigned columns = width / 3, rows = height / 3;
+    // Keep the enlarged window on the screen: import only sees visible parts.
+    commandOutput("xdotool windowmove " + windowId + " 0 0");
+    ASSERT_TRUE(program->resizeWindow(width, height));
+    std::this_thread::sleep_for(settle);
+    // A resize alone builds nothing.
+    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+
+    program->holdKey("1");
+    ASSERT_TRUE(program->waitForOutput("(x, y): 400, 200\n", 10s)) << program->standardOutput();
+    std::this_thread::sleep_for(settle);
+
+    const sf::Image image = screenshot(width, height);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(width, height));
+
+    // The fixed 200 border: a red band of exactly one cell, 3 pixels, at every
+    // window edge, which also shows the last column and row fill the window.
+    EXPECT_TRUE(pixelsMatch(image, [](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        const bool band = x < 3 || y < 3 || x >= width - 3 || y >= height - 3;
+        return band ? std::optional<sf::Color>(red) : std::nullopt;
+    }));
+
+    // Every cell is a 3 x 3 block of one colour, aligned to the window's corner.
+    EXPECT_TRUE(pixelsMatch(image, [&image](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        if (underOverlay(x, y, 3)) {
+            return std::nullopt;
+        }
+        return image.getPixel(x - x % 3, y - y % 3);
+    }));
+    // ... and neighbouring cells do differ, so the blocks are not some coarser
+    // picture: count colour changes between horizontally adjacent cells.
+    unsigned changes = 0;
+    for (unsigned j = 0; j < rows; ++j) {
+        for (unsigned i = 0; i + 1 < columns; ++i) {
+            if (!underOverlay(3 * i, 3 * j, 3) && !underOverlay(3 * i + 3, 3 * j, 3) &&
+                image.getPixel(3 * i, 3 * j) != image.getPixel(3 * i + 3, 3 * j)) {
+                ++changes;
+            }
+        }
+    }
+    EXPECT_GT(changes, columns * rows / 10) << "the field looks flat";
+
+    quitAndExpectCleanExit();
+    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 2u) << program->standardOutput();
+}
+
+} // namespace

@@ -23,6 +23,11 @@ std::string describe(const sf::Color& c)
            std::to_string(c.a) + ")";
 }
 
+void PrintTo(const ColourCase& c, std::ostream* out)
+{
+    *out << c.temperature << (c.hueMode ? " hue" : " grey");
+}
+
 class TemperatureColour : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(TemperatureColour, OnTheScale200To300)

@@ -292,6 +292,11 @@ struct DegenerateCase {
     int initialCondition;
 };
 
+void PrintTo(const DegenerateCase& c, std::ostream* out)
+{
+    *out << c.width << " x " << c.height << ", initial condition " << c.initialCondition;
+}
+
 class DegenerateGrid : public ::testing::TestWithParam<DegenerateCase> {};
 
 // Grids without unknowns, without cells or too small to mirror an insulator

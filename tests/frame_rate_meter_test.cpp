@@ -13,6 +13,8 @@ struct AverageCase {
     const char* text;
 };
 
+void PrintTo(const AverageCase& c, std::ostream* out) { *out << c.text; }
+
 class AverageText : public ::testing::TestWithParam<AverageCase> {};
 
 TEST_P(AverageText, TruncatesToOneDecimal)
@@ -48,6 +50,8 @@ struct SampleCase {
     std::int64_t microseconds;
     std::int32_t sample;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.microseconds << " us"; }
 
 class FrameRateSample : public ::testing::TestWithParam<SampleCase> {};
 

@@ -231,6 +231,8 @@ struct TinyCase {
     std::size_t rows;
 };
 
+void PrintTo(const TinyCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
+
 class TinySettings : public ::testing::TestWithParam<TinyCase> {};
 
 TEST_P(TinySettings, GiveDegenerateButWellFormedGrids)

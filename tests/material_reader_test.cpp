@@ -67,6 +67,8 @@ TEST_P(MaterialRead, ReadsUpToTheMarkerAndReportsFailures)
     }
 }
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Files, MaterialRead, ::testing::ValuesIn(readCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -103,6 +105,8 @@ struct RowCase {
     std::string line;
 };
 
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
 class DataLine : public ::testing::TestWithParam<RowCase> {};
 
 // The file's column order is temperature, conductivity, heat capacity,
@@ -137,6 +141,8 @@ struct ShortLineCase {
     std::string line;
     int numbersRead;  // leading fields that hold numbers; the rest are NaN
 };
+
+void PrintTo(const ShortLineCase& c, std::ostream* out) { *out << c.name; }
 
 class ShortDataLine : public ::testing::TestWithParam<ShortLineCase> {};
 

@@ -38,6 +38,8 @@ const StartupCase startupCases[] = {
      "Simulation console terminating.\n"},
 };
 
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
+
 class StartupFailure : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupFailure, WritesItsReportAndExitsWithMinusOne)

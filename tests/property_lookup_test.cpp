@@ -33,6 +33,8 @@ struct LookupCase {
     bool inRange;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.temperature; }
+
 class HeatCapacityLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(HeatCapacityLookup, InterpolatesOrReportsAndReturnsTheFirstRow)

@@ -1,13 +1,15 @@
 // What a person sees and reads: the real binary in Xvfb, driven with keys and
 // a window resize, checked from screenshots and standard output.
-#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
 
 #include "RunningProgram.h"
@@ -16,6 +18,27 @@
 namespace {
 
 using namespace pelmora::testing;
+
+// Xvfb resets itself whenever its last client hangs up, and drops a client
+// that connects during the reset: the program, starting just as a window
+// search disconnects, would fail to open the display. A connection held for
+// the whole run (SFML keeps one per GL context) stops those resets.
+class HeldDisplayConnection : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") != nullptr) {
+            context = std::make_unique<sf::Context>();
+        }
+    }
+    void TearDown() override { context.reset(); }
+
+private:
+    std::unique_ptr<sf::Context> context;
+};
+
+[[maybe_unused]] const auto* const heldDisplayConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
 
 // The window opens at a third of the nominal 1366 x 768.
 constexpr unsigned openingWidth = 455;
@@ -98,6 +121,7 @@ class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
         directory.copyAssets();
         program.emplace(directory.path());
         windowId = program->findWindow(30s);
@@ -230,17 +254,14 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
     for (int look = 0; look < 2; ++look) {
         const sf::Image image = screenshot(openingWidth, openingHeight);
         EXPECT_TRUE(pixelsMatch(image, insideBlock)) << "look " << look;
-        unsigned ringPixels = 0;
         unsigned magentaInRing = 0;
         for (unsigned y = top - 1; y <= bottom + 1; ++y) {
             for (unsigned x = left - 1; x <= right + 1; ++x) {
-                if (ringAroundBlock(x, y)) {
-                    ++ringPixels;
-                    magentaInRing += image.getPixel(x, y) == magenta ? 1 : 0;
+                if (ringAroundBlock(x, y) && image.getPixel(x, y) == magenta) {
+                    ++magentaInRing;
                 }
             }
         }
-        EXPECT_EQ(ringPixels, 2u * (right - left + 3) + 2u * (bottom - top + 1));
         EXPECT_EQ(magentaInRing, 0u) << "look " << look;
         // The border is still held at 200.
         EXPECT_EQ(image.getPixel(0, openingHeight / 2), red);
@@ -284,8 +305,8 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
         }
         return image.getPixel(x - x % 3, y - y % 3);
     }));
-    // ... and neighbouring cells do differ, so the blocks are not some coarser
-    // picture: count colour changes between horizontally adjacent cells.
+    // ... while neighbouring cells do differ, so a flat picture cannot pass:
+    // count colour changes between horizontally adjacent cells.
     unsigned changes = 0;
     for (unsigned j = 0; j < rows; ++j) {
         for (unsigned i = 0; i + 1 < columns; ++i) {

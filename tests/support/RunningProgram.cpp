@@ -213,6 +213,9 @@ bool RunningProgram::resizeWindow(unsigned width, unsigned height)
     if (windowId.empty()) {
         findWindow();
     }
+    // Without a window manager a grown window can run off the screen, and a
+    // screenshot then holds only its visible part.
+    std::system(("xdotool windowmove " + windowId + " 0 0").c_str());
     std::system(("xdotool windowsize " + windowId + " " + std::to_string(width) + " " + std::to_string(height))
                     .c_str());
     const bool resized = pollUntil(10s, [&] { return windowSize() == std::make_pair(width, height); });

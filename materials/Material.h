@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,3 +32,55 @@ public:
 private:
     float propertyAt(float temperature, float PropertyRow::*field, const char* words) const;
 };
+
+// The lookups run three times per free cell in every step: defined here so
+// the step's assembly loop can inline them.
+
+inline bool Material::findBracket(float temperature, PropertyRow& lower, PropertyRow& upper) const
+{
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1].temperature <= temperature && temperature < rows[i].temperature) {
+            lower = rows[i - 1];
+            upper = rows[i];
+            return true;
+        }
+        if (temperature < rows[i - 1].temperature) {
+            break;
+        }
+    }
+    if (!rows.empty()) {
+        lower = rows.front();
+    }
+    return false;
+}
+
+inline float Material::propertyAt(float temperature, float PropertyRow::*field, const char* words) const
+{
+    PropertyRow lower;
+    PropertyRow upper;
+    if (findBracket(temperature, lower, upper)) {
+        const float fraction = (temperature - lower.temperature) / (upper.temperature - lower.temperature);
+        return (upper.*field - lower.*field) * fraction + lower.*field;
+    }
+    std::cout << "Temperature of " << temperature << words << name << "." << std::endl;
+    if (rows.empty()) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return lower.*field;
+}
+
+inline float Material::densityAt(float temperature) const
+{
+    return propertyAt(temperature, &PropertyRow::density, " is out of range for the density of ");
+}
+
+inline float Material::heatCapacityAt(float temperature) const
+{
+    return propertyAt(temperature, &PropertyRow::heatCapacity, " is out of range for the heat capacity of ");
+}
+
+inline float Material::thermalConductivityAt(float temperature) const
+{
+    return propertyAt(temperature, &PropertyRow::thermalConductivity,
+                      " is out of range for the thermal conductivity of ");
+}

@@ -1,6 +1,10 @@
 #include "ConductionSolver.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -37,53 +41,48 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
+    attemptStart.resize(unknownCount);
+    const std::size_t rows = grid.empty() ? 0 : grid.front().size();
+    iterationCap = iterationsPerGridLine * static_cast<long long>(grid.size() + rows);
     breakdownReported = false;
+    failedSolveKnown = false;
     return true;
 }
 
+namespace {
+
+// The cells and unknown numbers of one grid column, or none.
+struct ColumnView {
+    const Cell* cells = nullptr;
+    const std::int32_t* indices = nullptr;
+};
+
+} // namespace
+
 void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
 {
+    // Keeps its capacity, so only the first assembly on a larger grid grows
+    // it. Reserving the exact size instead looks cheaper but is not: with no
+    // large block ever freed, glibc keeps serving setFromTriplets' equal-sized
+    // temporaries by mmap, and every step then pays hundreds of page faults.
     triplets.clear();
-    const auto columns = static_cast<std::int64_t>(grid.size());
-    const auto rows = columns > 0 ? static_cast<std::int64_t>(grid.front().size()) : 0;
+    const std::size_t columns = grid.size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
+    const auto view = [&](std::size_t i) { return ColumnView{grid[i].data(), unknownIndex[i].data()}; };
 
-    for (std::int64_t i = 0; i < columns; ++i) {
-        const auto& column = grid[i];
-        const auto& columnIndex = unknownIndex[i];
-        for (std::int64_t j = 0; j < rows; ++j) {
-            const std::int32_t p = columnIndex[j];
+    // First the diagonal term s of every unknown, parked in rhs. The material
+    // lookups are calls the compiler cannot see into; keeping them out of the
+    // stencil loop below lets that loop keep its state in registers. They
+    // still run cell by cell in the stencil loop's order.
+    for (std::size_t i = 0; i < columns; ++i) {
+        const Cell* cells = grid[i].data();
+        const std::int32_t* indices = unknownIndex[i].data();
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = indices[j];
             if (p == -1) {
                 continue;
             }
-            const Cell& cell = column[j];
-            solution[p] = cell.temperature;
-
-            // Slots in order: above, below, left, right. An insulator on the
-            // edge mirrors a missing neighbour; any other missing neighbour
-            // (an edge cell that is neither fixed nor insulating, or a grid too
-            // small to have a mirror) contributes nothing.
-            const std::int64_t slots[4][2] = {{i, j - 1}, {i, j + 1}, {i - 1, j}, {i + 1, j}};
-            float sum = 0.0f;
-            for (const auto& slot : slots) {
-                std::int64_t si = slot[0];
-                std::int64_t sj = slot[1];
-                if (cell.insulator) {
-                    if (sj < 0) sj = 1;
-                    if (sj >= rows) sj = rows - 2;
-                    if (si < 0) si = 1;
-                    if (si >= columns) si = columns - 2;
-                }
-                if (si < 0 || si >= columns || sj < 0 || sj >= rows) {
-                    continue;
-                }
-                const Cell& neighbour = grid[si][sj];
-                if (neighbour.fixedTemperature) {
-                    sum = neighbourWeight * neighbour.temperature + sum;
-                } else {
-                    triplets.emplace_back(p, unknownIndex[si][sj], -neighbourWeight);
-                }
-            }
-
+            const Cell& cell = cells[j];
             const Material& material = materials[cell.materialIndex];
             const float temperature = cell.temperature;
             const float density = material.densityAt(temperature);
@@ -91,8 +90,61 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             const float heatCapacity = material.heatCapacityAt(temperature);
             a = heatCapacity * a;
             const float conductivity = material.thermalConductivityAt(temperature);
-            const float s = a / conductivity;
+            rhs[p] = a / conductivity;
+        }
+    }
 
+    for (std::size_t i = 0; i < columns; ++i) {
+        const ColumnView here = view(i);
+        // Slots in order: above, below, left, right. An insulator on the edge
+        // mirrors a missing neighbour; any other missing neighbour (an edge
+        // cell that is neither fixed nor insulating, or a grid too small to
+        // have a mirror) contributes nothing.
+        const ColumnView left = i > 0 ? view(i - 1) : ColumnView{};
+        const ColumnView right = i + 1 < columns ? view(i + 1) : ColumnView{};
+        const ColumnView leftMirror = i == 0 && columns >= 2 ? view(1) : ColumnView{};
+        const ColumnView rightMirror = i + 1 == columns && columns >= 2 ? view(columns - 2) : ColumnView{};
+
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = here.indices[j];
+            if (p == -1) {
+                continue;
+            }
+            const Cell& cell = here.cells[j];
+            solution[p] = cell.temperature;
+
+            float sum = 0.0f;
+            const auto slot = [&](const ColumnView& column, std::size_t row) {
+                const Cell& neighbour = column.cells[row];
+                if (neighbour.fixedTemperature) {
+                    sum = neighbourWeight * neighbour.temperature + sum;
+                } else {
+                    triplets.emplace_back(p, column.indices[row], -neighbourWeight);
+                }
+            };
+            const bool mirror = cell.insulator && rows >= 2;
+            if (j > 0) {
+                slot(here, j - 1);
+            } else if (mirror) {
+                slot(here, 1);
+            }
+            if (j + 1 < rows) {
+                slot(here, j + 1);
+            } else if (mirror) {
+                slot(here, rows - 2);
+            }
+            if (left.cells != nullptr) {
+                slot(left, j);
+            } else if (cell.insulator && leftMirror.cells != nullptr) {
+                slot(leftMirror, j);
+            }
+            if (right.cells != nullptr) {
+                slot(right, j);
+            } else if (cell.insulator && rightMirror.cells != nullptr) {
+                slot(rightMirror, j);
+            }
+
+            const float s = rhs[p];
             rhs[p] = cell.previousTemperature * s + sum;
             triplets.emplace_back(p, p, s + 1.0f);
         }
@@ -104,26 +156,112 @@ void ConductionSolver::buildMatrix()
     matrix.setFromTriplets(triplets.begin(), triplets.end());
 }
 
+float ConductionSolver::residualNorm(const Eigen::VectorXf& x) const
+{
+    return (rhs - matrix * x).stableNorm();
+}
+
+namespace {
+
+bool sameBits(const void* a, const void* b, std::size_t bytes)
+{
+    return bytes == 0 || std::memcmp(a, b, bytes) == 0;
+}
+
+bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
+{
+    return a.size() == b.size() && sameBits(a.data(), b.data(), sizeof(float) * static_cast<std::size_t>(a.size()));
+}
+
+} // namespace
+
+bool ConductionSolver::repeatsFailedSolve() const
+{
+    if (!failedSolveKnown || !sameBits(rhs, failedRhs) || !sameBits(solution, failedGuess) ||
+        matrix.rows() != failedMatrix.rows() || matrix.nonZeros() != failedMatrix.nonZeros() ||
+        !matrix.isCompressed() || !failedMatrix.isCompressed()) {
+        return false;
+    }
+    const auto entries = static_cast<std::size_t>(matrix.nonZeros());
+    const auto columns = static_cast<std::size_t>(matrix.outerSize()) + 1;
+    return sameBits(matrix.outerIndexPtr(), failedMatrix.outerIndexPtr(), sizeof(int) * columns) &&
+           sameBits(matrix.innerIndexPtr(), failedMatrix.innerIndexPtr(), sizeof(int) * entries) &&
+           sameBits(matrix.valuePtr(), failedMatrix.valuePtr(), sizeof(float) * entries);
+}
+
+void ConductionSolver::rememberFailedSolve(const Eigen::VectorXf& guess)
+{
+    failedSolveKnown = true;
+    failedSolveBrokeDown = lastStep.brokeDown;
+    failedSolveOutOfBounds = lastStep.outOfBounds;
+    failedMatrix = matrix;
+    failedRhs = rhs;
+    failedGuess = guess;
+}
+
+// Attempts continue from the previous attempt's result until one reaches the
+// tolerance, within three bounds that only cut work which cannot pay off:
+// - An attempt that returns a non-finite value ends the step with nothing
+//   written back: every later attempt would start from it.
+// - An attempt that ends short of the tolerance without lowering the true
+//   residual ||rhs - matrix x|| is dropped, and the attempts stop: the next one
+//   would start from the same point and repeat the dropped one exactly.
+// - All attempts of a step together get at most iterationsPerGridLine x
+//   (columns + rows) iterations, as BiCGSTAB counts them (each attempt still
+//   gets at most n). Jacobi-preconditioned BiCGSTAB needs iterations in
+//   proportion to the grid's extent, not to n: over the built-in initial
+//   conditions, time steps from 0 to 1e13 and grids from 3 x 3 to 455 x 256
+//   cells, no converging attempt took more than 9 per column plus row. In
+//   single precision an attempt that has not converged by then stagnates or
+//   diverges, and n iterations per attempt times 1000 attempts could hold a
+//   455 x 256 grid's frame for hours.
+// An attempt that converges within the cap is not changed by any of them.
 bool ConductionSolver::solve()
 {
+    lastStep = StepStatistics{};
+    if (repeatsFailedSolve()) {
+        lastStep.repeated = true;
+        lastStep.brokeDown = failedSolveBrokeDown;
+        lastStep.outOfBounds = failedSolveOutOfBounds;
+        lastStep.stalled = !failedSolveBrokeDown && !failedSolveOutOfBounds;
+        return lastStep.stalled;  // solution already holds the guess
+    }
+    failedSolveKnown = false;
+
     Eigen::BiCGSTAB<SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
     bicgstab.setTolerance(tolerance);
-    bicgstab.setMaxIterations(unknownCount);
     bicgstab.compute(matrix);
 
+    long long iterations = 0;
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        solution = bicgstab.solveWithGuess(rhs, solution);
+        if (iterations >= iterationCap) {
+            lastStep.capped = true;
+            break;
+        }
+        bicgstab.setMaxIterations(std::min<long long>(unknownCount, iterationCap - iterations));
+        attemptStart.swap(solution);
+        solution = bicgstab.solveWithGuess(rhs, attemptStart);
+        iterations += bicgstab.iterations();
         lastStep.attempts = attempt;
-        lastStep.iterations += bicgstab.iterations();
-        // A breakdown leaves NaN or infinity behind, and later attempts start
-        // from it, so they cannot recover: keep the previous field instead.
+        lastStep.iterations = iterations;
         if (!solution.allFinite()) {
             lastStep.brokeDown = true;
+            if (attempt == 1) {
+                rememberFailedSolve(attemptStart);
+            }
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
             lastStep.solved = true;
-            break;
+            return true;
+        }
+        if (!(residualNorm(solution) < residualNorm(attemptStart))) {
+            solution.swap(attemptStart);
+            lastStep.stalled = true;
+            if (attempt == 1) {
+                rememberFailedSolve(solution);
+            }
+            return true;
         }
     }
     return true;
@@ -144,6 +282,41 @@ void ConductionSolver::writeBack(CellGrid& grid) const
     }
 }
 
+bool ConductionSolver::solutionWithinBounds(const CellGrid& grid) const
+{
+    // Each new temperature is a weighted mean of the cell's previous
+    // temperature and its neighbours' new or fixed ones, with weights that sum
+    // to at most 1 (less only where a slot names no cell, which acts as 0). So
+    // the exact solution lies within the range of the previous temperatures of
+    // the free cells and the fixed temperatures, widened to 0 where a slot can
+    // be missing. A solution far outside it is no solution at all.
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
+    const std::size_t columns = grid.size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
+    bool missingSlot = columns < 2 || rows < 2;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const auto& column = grid[i];
+        for (std::size_t j = 0; j < rows; ++j) {
+            const Cell& cell = column[j];
+            const float value = cell.fixedTemperature ? cell.temperature : cell.previousTemperature;
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+            const bool edge = i == 0 || j == 0 || i + 1 == columns || j + 1 == rows;
+            missingSlot = missingSlot || (edge && !cell.fixedTemperature && !cell.insulator);
+        }
+    }
+    if (missingSlot) {
+        lowest = std::min(lowest, 0.0f);
+        highest = std::max(highest, 0.0f);
+    }
+    // Room for the solver's tolerance and single-precision rounding.
+    const float slack = 0.01f * (highest - lowest) + 1e-4f * std::max(std::fabs(lowest), std::fabs(highest));
+    const float low = lowest - slack;
+    const float high = highest + slack;
+    return solution.minCoeff() >= low && solution.maxCoeff() <= high;
+}
+
 void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver)
 {
     lastStep = StepStatistics{};
@@ -153,11 +326,32 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bo
     }
     assemble(grid, materials);
     buildMatrix();
-    if (solve()) {
+    const char* failure = nullptr;
+    if (!solve()) {
+        failure = lastStep.outOfBounds ? "returned temperatures outside the field's range" : "broke down";
+    } else if (!solutionWithinBounds(grid)) {
+        // Single-precision BiCGSTAB can report convergence on its recursively
+        // updated residual while the true one is large: at tiny time steps it
+        // returns temperatures far outside anything the field holds.
+        lastStep.outOfBounds = true;
+        failure = "returned temperatures outside the field's range";
+        // The same field gives the same system next frame: remember it, with
+        // the starting guess it had, so it is not solved again in vain.
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                const std::int32_t p = unknownIndex[i][j];
+                if (p != -1) {
+                    solution[p] = grid[i][j].temperature;
+                }
+            }
+        }
+        rememberFailedSolve(solution);
+    }
+    if (failure == nullptr) {
         writeBack(grid);
     } else if (!breakdownReported) {
         breakdownReported = true;
-        std::cout << "Warning: the linear solver broke down at time step " << timeStep
+        std::cout << "Warning: the linear solver " << failure << " at time step " << timeStep
                   << "; the temperatures were left unchanged." << std::endl;
     }
 }

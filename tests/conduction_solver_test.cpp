@@ -399,3 +399,31 @@ TEST(Breakdown, KeepsTheFieldAndWarnsOncePerReset)
 }
 
 } // namespace
+
+namespace {
+
+// Here BiCGSTAB reports convergence on its recursive residual while the true
+// residual exceeds the right-hand side tenfold: the "solution" holds values
+// tens of thousands of kelvin below anything in the field. It must not be
+// written back.
+TEST(Breakdown, ConvergedButOutOfBoundsSolutionIsRejected)
+{
+    const MaterialLibrary materials = aluminium();
+    std::srand(1u);
+    CellGrid grid = initialCondition(1, 600, 300);  // 200 x 100, FixedLeftEdge
+    const CellGrid start = grid;
+    ConductionSolver solver;
+    solver.timeStep = 0.001f * 0.1f * 0.1f * 0.1f;
+
+    ::testing::internal::CaptureStdout();
+    solver.step(grid, materials, true);
+    EXPECT_TRUE(solver.lastStep.outOfBounds);
+    solver.step(grid, materials, false);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(output, "Warning: the linear solver returned temperatures outside the field's range at time step "
+                      "1e-06; the temperatures were left unchanged.\n");
+    EXPECT_EQ(largestChange(start, grid), 0.0f);
+}
+
+} // namespace

@@ -427,3 +427,32 @@ TEST(Breakdown, ConvergedButOutOfBoundsSolutionIsRejected)
 }
 
 } // namespace
+
+namespace {
+
+// At 1e-8 on 100 x 50 cells the first attempt runs into the step's iteration
+// cap (16 per column plus row) without lowering the true residual: it is
+// dropped, the field stays, and the unchanged system is not solved again.
+TEST(Bounds, StalledAttemptIsDroppedAndNotRepeated)
+{
+    const MaterialLibrary materials = aluminium();
+    std::srand(1u);
+    CellGrid grid = initialCondition(1, 300, 150);
+    const CellGrid start = grid;
+    ConductionSolver solver;
+    solver.timeStep = 0.001f * 0.1f * 0.1f * 0.1f * 0.1f * 0.1f;
+
+    solver.step(grid, materials, true);
+    EXPECT_EQ(solver.lastStep.attempts, 1);
+    EXPECT_EQ(solver.lastStep.iterations, ConductionSolver::iterationsPerGridLine * (100 + 50));
+    EXPECT_TRUE(solver.lastStep.stalled);
+    EXPECT_FALSE(solver.lastStep.brokeDown);
+    EXPECT_EQ(largestChange(start, grid), 0.0f);
+
+    solver.step(grid, materials, false);
+    EXPECT_TRUE(solver.lastStep.repeated);
+    EXPECT_EQ(solver.lastStep.attempts, 0);
+    EXPECT_EQ(largestChange(start, grid), 0.0f);
+}
+
+} // namespace

@@ -26,15 +26,28 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
 
     unknownCount = 0;
     unknownIndex.clear();
-    for (const auto& column : grid) {
+    // Fixed temperatures and flags stay as they are until the next rebuild:
+    // their part of the solution's bounds is found here once.
+    const std::size_t columnCount = grid.size();
+    const std::size_t rowCount = grid.empty() ? 0 : grid.front().size();
+    fixedLowest = std::numeric_limits<float>::max();
+    fixedHighest = std::numeric_limits<float>::lowest();
+    slotMayBeMissing = columnCount < 2 || rowCount < 2;
+    for (std::size_t i = 0; i < columnCount; ++i) {
+        const auto& column = grid[i];
         unknownIndex.emplace_back();
         auto& indices = unknownIndex.back();
         indices.reserve(column.size());
-        for (const Cell& cell : column) {
+        for (std::size_t j = 0; j < column.size(); ++j) {
+            const Cell& cell = column[j];
             if (cell.fixedTemperature) {
                 indices.push_back(-1);
+                fixedLowest = std::min(fixedLowest, cell.temperature);
+                fixedHighest = std::max(fixedHighest, cell.temperature);
             } else {
                 indices.push_back(unknownCount++);
+                const bool edge = i == 0 || j == 0 || i + 1 == columnCount || j + 1 == rowCount;
+                slotMayBeMissing = slotMayBeMissing || (edge && !cell.insulator);
             }
         }
     }
@@ -71,9 +84,12 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
     const auto view = [&](std::size_t i) { return ColumnView{grid[i].data(), unknownIndex[i].data()}; };
 
     // First the diagonal term s of every unknown, parked in rhs. The material
-    // lookups are calls the compiler cannot see into; keeping them out of the
-    // stencil loop below lets that loop keep its state in registers. They
-    // still run cell by cell in the stencil loop's order.
+    // lookups are branchy table scans; keeping them out of the stencil loop
+    // below lets that loop keep its state in registers. They still run cell by
+    // cell in the stencil loop's order. The same pass finds the range of the
+    // previous temperatures, the free cells' part of the solution's bounds.
+    previousLowest = std::numeric_limits<float>::max();
+    previousHighest = std::numeric_limits<float>::lowest();
     for (std::size_t i = 0; i < columns; ++i) {
         const Cell* cells = grid[i].data();
         const std::int32_t* indices = unknownIndex[i].data();
@@ -91,6 +107,8 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             a = heatCapacity * a;
             const float conductivity = material.thermalConductivityAt(temperature);
             rhs[p] = a / conductivity;
+            previousLowest = std::min(previousLowest, cell.previousTemperature);
+            previousHighest = std::max(previousHighest, cell.previousTemperature);
         }
     }
 
@@ -282,7 +300,7 @@ void ConductionSolver::writeBack(CellGrid& grid) const
     }
 }
 
-bool ConductionSolver::solutionWithinBounds(const CellGrid& grid) const
+bool ConductionSolver::solutionWithinBounds() const
 {
     // Each new temperature is a weighted mean of the cell's previous
     // temperature and its neighbours' new or fixed ones, with weights that sum
@@ -290,31 +308,15 @@ bool ConductionSolver::solutionWithinBounds(const CellGrid& grid) const
     // the exact solution lies within the range of the previous temperatures of
     // the free cells and the fixed temperatures, widened to 0 where a slot can
     // be missing. A solution far outside it is no solution at all.
-    float lowest = std::numeric_limits<float>::max();
-    float highest = std::numeric_limits<float>::lowest();
-    const std::size_t columns = grid.size();
-    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
-    bool missingSlot = columns < 2 || rows < 2;
-    for (std::size_t i = 0; i < columns; ++i) {
-        const auto& column = grid[i];
-        for (std::size_t j = 0; j < rows; ++j) {
-            const Cell& cell = column[j];
-            const float value = cell.fixedTemperature ? cell.temperature : cell.previousTemperature;
-            lowest = std::min(lowest, value);
-            highest = std::max(highest, value);
-            const bool edge = i == 0 || j == 0 || i + 1 == columns || j + 1 == rows;
-            missingSlot = missingSlot || (edge && !cell.fixedTemperature && !cell.insulator);
-        }
-    }
-    if (missingSlot) {
+    float lowest = std::min(previousLowest, fixedLowest);
+    float highest = std::max(previousHighest, fixedHighest);
+    if (slotMayBeMissing) {
         lowest = std::min(lowest, 0.0f);
         highest = std::max(highest, 0.0f);
     }
     // Room for the solver's tolerance and single-precision rounding.
     const float slack = 0.01f * (highest - lowest) + 1e-4f * std::max(std::fabs(lowest), std::fabs(highest));
-    const float low = lowest - slack;
-    const float high = highest + slack;
-    return solution.minCoeff() >= low && solution.maxCoeff() <= high;
+    return solution.minCoeff() >= lowest - slack && solution.maxCoeff() <= highest + slack;
 }
 
 void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver)
@@ -329,7 +331,7 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bo
     const char* failure = nullptr;
     if (!solve()) {
         failure = lastStep.outOfBounds ? "returned temperatures outside the field's range" : "broke down";
-    } else if (!solutionWithinBounds(grid)) {
+    } else if (!solutionWithinBounds()) {
         // Single-precision BiCGSTAB can report convergence on its recursively
         // updated residual while the true one is large: at tiny time steps it
         // returns temperatures far outside anything the field holds.

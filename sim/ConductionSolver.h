@@ -51,7 +51,7 @@ public:
     static constexpr long long iterationsPerGridLine = 16;
 
 private:
-    bool solutionWithinBounds(const CellGrid& grid) const;
+    bool solutionWithinBounds() const;
     bool repeatsFailedSolve() const;
     void rememberFailedSolve(const Eigen::VectorXf& guess);
     float residualNorm(const Eigen::VectorXf& x) const;
@@ -59,6 +59,15 @@ private:
     // Set when a breakdown has been reported, so a persisting breakdown
     // writes one line until the next reset rather than one per frame.
     bool breakdownReported = false;
+
+    // What bounds an exact solution: the range of the fixed temperatures and
+    // whether some slot names no cell (both found at a rebuild), and the range
+    // of the free cells' previous temperatures (found during assembly).
+    float fixedLowest = 0.0f;
+    float fixedHighest = 0.0f;
+    bool slotMayBeMissing = false;
+    float previousLowest = 0.0f;
+    float previousHighest = 0.0f;
 
     long long iterationCap = 0;
     // The starting point of the current attempt; swapped with solution, so

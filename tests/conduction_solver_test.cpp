@@ -43,6 +43,23 @@ float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i
     return solver.matrix.coeff(solver.unknownIndex[i][j], solver.unknownIndex[ni][nj]);
 }
 
+// FixedLeftEdge as a freshly started program loads it (rand never seeded).
+CellGrid freshFixedLeftEdge(unsigned width, unsigned height)
+{
+    std::srand(1u);
+    return initialCondition(1, width, height);
+}
+
+// The time step after `downs` presses of Down from the starting 0.001.
+float timeStepAfterDowns(int downs)
+{
+    float timeStep = 0.001f;
+    for (int press = 0; press < downs; ++press) {
+        timeStep *= 0.1f;
+    }
+    return timeStep;
+}
+
 class InsulatorRows : public ::testing::Test {
 protected:
     void assemble(CellGrid& grid)
@@ -372,11 +389,10 @@ namespace {
 TEST(Breakdown, KeepsTheFieldAndWarnsOncePerReset)
 {
     const MaterialLibrary materials = aluminium();
-    std::srand(1u);  // the sequence of a program that never seeds rand
-    CellGrid grid = initialCondition(1, 1366, 384);  // 455 x 128, FixedLeftEdge
+    CellGrid grid = freshFixedLeftEdge(1366, 384);  // 455 x 128
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.timeStep = 0.001f * 0.1f * 0.1f * 0.1f;
+    solver.timeStep = timeStepAfterDowns(3);
 
     ::testing::internal::CaptureStdout();
     solver.step(grid, materials, true);
@@ -409,11 +425,10 @@ namespace {
 TEST(Breakdown, ConvergedButOutOfBoundsSolutionIsRejected)
 {
     const MaterialLibrary materials = aluminium();
-    std::srand(1u);
-    CellGrid grid = initialCondition(1, 600, 300);  // 200 x 100, FixedLeftEdge
+    CellGrid grid = freshFixedLeftEdge(600, 300);  // 200 x 100
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.timeStep = 0.001f * 0.1f * 0.1f * 0.1f;
+    solver.timeStep = timeStepAfterDowns(3);
 
     ::testing::internal::CaptureStdout();
     solver.step(grid, materials, true);
@@ -436,11 +451,10 @@ namespace {
 TEST(Bounds, StalledAttemptIsDroppedAndNotRepeated)
 {
     const MaterialLibrary materials = aluminium();
-    std::srand(1u);
-    CellGrid grid = initialCondition(1, 300, 150);
+    CellGrid grid = freshFixedLeftEdge(300, 150);  // 100 x 50
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.timeStep = 0.001f * 0.1f * 0.1f * 0.1f * 0.1f * 0.1f;
+    solver.timeStep = timeStepAfterDowns(5);
 
     solver.step(grid, materials, true);
     EXPECT_EQ(solver.lastStep.attempts, 1);

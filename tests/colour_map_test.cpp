@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageChecks.h"
 #include "render/ColourMap.h"
 #include "render/FieldRenderer.h"
 
@@ -17,11 +18,7 @@ struct ColourCase {
     sf::Color expected;
 };
 
-std::string describe(const sf::Color& c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
-}
+using pelmora::testing::describe;
 
 void PrintTo(const ColourCase& c, std::ostream* out)
 {
@@ -38,9 +35,16 @@ TEST_P(TemperatureColour, OnTheScale200To300)
     EXPECT_EQ(describe(colour), describe(c.expected)) << "temperature " << c.temperature;
 }
 
+// Worked out by hand from the formula in single precision. For 240: t = 0.4f,
+// t * 6 in double is 2.40000004 (segment 2, green to cyan), in float
+// 2.40000010, so f = 0.40000010 and blue = trunc(102.00002) = 102. For 260:
+// t = 0.6f, t * 6 in float is 3.60000014 (segment 3, cyan to blue), so
+// 1 - f = 0.39999986 and green = trunc(101.99996) = 101.
 INSTANTIATE_TEST_SUITE_P(
     Examples, TemperatureColour,
     ::testing::Values(ColourCase{200.0f, true, {255, 0, 0}}, ColourCase{225.0f, true, {127, 255, 0}},
+                      ColourCase{240.0f, true, {0, 255, 102}}, ColourCase{245.0f, true, {0, 255, 178}},
+                      ColourCase{255.0f, true, {0, 178, 255}}, ColourCase{260.0f, true, {0, 101, 255}},
                       ColourCase{250.0f, true, {0, 255, 255}}, ColourCase{275.0f, true, {127, 0, 255}},
                       ColourCase{299.0f, true, {255, 0, 15}}, ColourCase{300.0f, true, {255, 0, 255}},
                       ColourCase{310.0f, true, {255, 0, 101}}, ColourCase{190.0f, true, {255, 103, 0}},

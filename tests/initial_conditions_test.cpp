@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "GridChecks.h"
 #include "sim/InitialConditions.h"
 
 namespace {
+
+using pelmora::testing::everyCell;
 
 constexpr unsigned width = 1366;
 constexpr unsigned height = 768;
@@ -25,12 +28,10 @@ bool isRandomValue(float t)
     return t >= 200.0f && t <= 299.0f && t == static_cast<float>(static_cast<int>(t));
 }
 
-CellGrid load(int index)
-{
-    CellGrid grid;
-    fillInitialCondition(grid, index, width, height);
-    return grid;
-}
+CellGrid load(int index) { return pelmora::testing::initialCondition(index, width, height); }
+
+// "what" when `ok` is false, nothing otherwise: one cell's problem for everyCell.
+std::string unless(bool ok, const std::string& what) { return ok ? "" : what; }
 
 class EveryInitialCondition : public ::testing::TestWithParam<int> {};
 
@@ -43,96 +44,68 @@ TEST_P(EveryInitialCondition, BuildsAClosedRectangularPlate)
     ASSERT_EQ(grid.size(), columns);
     for (std::size_t i = 0; i < columns; ++i) {
         ASSERT_EQ(grid[i].size(), rows);
-        for (std::size_t j = 0; j < rows; ++j) {
-            const Cell& cell = grid[i][j];
-            EXPECT_EQ(cell.materialIndex, 0);
-            EXPECT_EQ(cell.previousTemperature, cell.temperature);
-            EXPECT_FALSE(cell.fixedTemperature && cell.insulator);
-            if (isEdge(i, j)) {
-                EXPECT_TRUE(cell.fixedTemperature || cell.insulator) << i << ", " << j;
-            }
-            if (!cell.fixedTemperature) {
-                EXPECT_TRUE(isRandomValue(cell.temperature)) << cell.temperature;
-            }
-        }
     }
+    EXPECT_TRUE(everyCell(grid, [](std::size_t i, std::size_t j, const Cell& cell) {
+        return unless(cell.materialIndex == 0, "material " + std::to_string(cell.materialIndex)) +
+               unless(cell.previousTemperature == cell.temperature, "previous temperature differs") +
+               unless(!(cell.fixedTemperature && cell.insulator), "both flags") +
+               unless(!isEdge(i, j) || cell.fixedTemperature || cell.insulator, "open edge") +
+               unless(cell.fixedTemperature || isRandomValue(cell.temperature),
+                      "free at " + std::to_string(cell.temperature));
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EveryInitialCondition, ::testing::Range(0, initialConditionCount));
 
 TEST(FixedBorder, EdgeFixedAt200InteriorFree)
 {
-    const CellGrid grid = load(0);
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            const Cell& cell = grid[i][j];
-            EXPECT_EQ(cell.fixedTemperature, isEdge(i, j));
-            EXPECT_FALSE(cell.insulator);
-            if (isEdge(i, j)) {
-                EXPECT_EQ(cell.temperature, 200.0f);
-            }
-        }
-    }
+    EXPECT_TRUE(everyCell(load(0), [](std::size_t i, std::size_t j, const Cell& cell) {
+        return unless(cell.fixedTemperature == isEdge(i, j), "fixed flag wrong") +
+               unless(!cell.insulator, "insulator") +
+               unless(!isEdge(i, j) || cell.temperature == 200.0f, "edge at " + std::to_string(cell.temperature));
+    }));
 }
 
 TEST(FixedLeftEdge, LeftColumnFixedOtherEdgesInsulate)
 {
-    const CellGrid grid = load(1);
-    for (std::size_t j = 0; j < rows; ++j) {
-        EXPECT_TRUE(grid[0][j].fixedTemperature);
-        EXPECT_EQ(grid[0][j].temperature, 200.0f);
-        EXPECT_TRUE(grid[columns - 1][j].insulator);
-    }
-    for (std::size_t i = 1; i < columns; ++i) {
-        EXPECT_TRUE(grid[i][0].insulator);
-        EXPECT_TRUE(grid[i][rows - 1].insulator);
-        EXPECT_FALSE(grid[i][0].fixedTemperature);
-    }
-    EXPECT_FALSE(grid[1][1].insulator);
-    EXPECT_FALSE(grid[1][1].fixedTemperature);
+    EXPECT_TRUE(everyCell(load(1), [](std::size_t i, std::size_t j, const Cell& cell) {
+        if (i == 0) {
+            return unless(cell.fixedTemperature && cell.temperature == 200.0f, "left edge free or not at 200");
+        }
+        return unless(!cell.fixedTemperature, "fixed") + unless(cell.insulator == isEdge(i, j), "insulator flag wrong");
+    }));
 }
 
 TEST(HotBlock, BlockOfFixed300CoversColumns114To340Rows65To191)
 {
-    const CellGrid grid = load(2);
-    std::size_t hot = 0;
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            const bool inBlock = i >= 114 && i <= 340 && j >= 65 && j <= 191;
-            const Cell& cell = grid[i][j];
-            if (inBlock) {
-                EXPECT_TRUE(cell.fixedTemperature);
-                EXPECT_EQ(cell.temperature, 300.0f);
-                ++hot;
-            } else {
-                EXPECT_EQ(cell.fixedTemperature, isEdge(i, j)) << i << ", " << j;
-            }
+    EXPECT_TRUE(everyCell(load(2), [](std::size_t i, std::size_t j, const Cell& cell) {
+        const bool inBlock = i >= 114 && i <= 340 && j >= 65 && j <= 191;
+        if (inBlock) {
+            return unless(cell.fixedTemperature && cell.temperature == 300.0f,
+                          "block cell free or at " + std::to_string(cell.temperature));
         }
-    }
-    EXPECT_EQ(hot, 227u * 127u);
+        return unless(cell.fixedTemperature == isEdge(i, j), "fixed flag wrong outside the block");
+    }));
 }
 
 TEST(Lattices, LatticePointsAreFixedOrInsulatingButEdgesStayFixed)
 {
     const CellGrid fixedLattice = load(3);
     const CellGrid insulatorLattice = load(4);
-    std::size_t interiorLatticePoints = 0;
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            const bool lattice = i % 8 == 0 && j % 8 == 0;
-            const bool interiorLattice = lattice && !isEdge(i, j);
-            interiorLatticePoints += interiorLattice ? 1 : 0;
-
-            EXPECT_EQ(fixedLattice[i][j].fixedTemperature, isEdge(i, j) || lattice);
-            if (fixedLattice[i][j].fixedTemperature) {
-                EXPECT_EQ(fixedLattice[i][j].temperature, 200.0f);
-            }
-            EXPECT_EQ(insulatorLattice[i][j].fixedTemperature, isEdge(i, j));
-            EXPECT_EQ(insulatorLattice[i][j].insulator, interiorLattice) << i << ", " << j;
-        }
-    }
+    const auto lattice = [](std::size_t i, std::size_t j) { return i % 8 == 0 && j % 8 == 0; };
+    EXPECT_TRUE(everyCell(fixedLattice, [&](std::size_t i, std::size_t j, const Cell& cell) {
+        return unless(cell.fixedTemperature == (isEdge(i, j) || lattice(i, j)), "fixed flag wrong") +
+               unless(!cell.fixedTemperature || cell.temperature == 200.0f,
+                      "fixed at " + std::to_string(cell.temperature));
+    })) << "FixedLattice";
+    std::size_t insulators = 0;
+    EXPECT_TRUE(everyCell(insulatorLattice, [&](std::size_t i, std::size_t j, const Cell& cell) {
+        insulators += cell.insulator ? 1 : 0;
+        return unless(cell.fixedTemperature == isEdge(i, j), "fixed flag wrong") +
+               unless(cell.insulator == (lattice(i, j) && !isEdge(i, j)), "insulator flag wrong");
+    })) << "InsulatorLattice";
     // i = 8..448 and j = 8..248: 56 x 31 points; i = 448 is not an edge column.
-    EXPECT_EQ(interiorLatticePoints, 56u * 31u);
+    EXPECT_EQ(insulators, 56u * 31u);
     EXPECT_TRUE(fixedLattice[448][8].fixedTemperature);
     EXPECT_FALSE(fixedLattice[453][8].fixedTemperature);
 }
@@ -143,16 +116,20 @@ TEST(BorderRamp, EdgeRisesLinearlyFromLeftToRight)
     EXPECT_EQ(grid[0][100].temperature, 200.0f);
     EXPECT_EQ(grid[91][0].temperature, 220.0f);
     EXPECT_EQ(grid[91][rows - 1].temperature, 220.0f);
-    const float rightEdge = 200.0f + 45400.0f / 455.0f;
-    for (std::size_t j = 0; j < rows; ++j) {
-        EXPECT_EQ(grid[columns - 1][j].temperature, rightEdge);
-    }
-    EXPECT_NEAR(rightEdge, 299.78f, 0.01f);
-    for (std::size_t i = 0; i < columns; ++i) {
+    // 200 + 100 * 454 / 455 = 299.78022, by hand.
+    EXPECT_NEAR(grid[columns - 1][0].temperature, 299.78022f, 1e-4f);
+    EXPECT_TRUE(everyCell(grid, [&grid](std::size_t i, std::size_t j, const Cell& cell) {
+        if (i == columns - 1) {
+            return unless(cell.fixedTemperature && cell.temperature == grid[columns - 1][0].temperature,
+                          "right edge differs from its top cell");
+        }
+        if (j != 0 && j != rows - 1) {
+            return std::string();
+        }
         const float expected = 200.0f + (static_cast<float>(i) * 100.0f) / 455.0f;
-        EXPECT_EQ(grid[i][0].temperature, expected);
-        EXPECT_TRUE(grid[i][0].fixedTemperature);
-    }
+        return unless(cell.fixedTemperature && cell.temperature == expected,
+                      "at " + std::to_string(cell.temperature) + ", expected " + std::to_string(expected));
+    }));
 }
 
 // The random temperatures come from rand() in fill order: columns from the
@@ -198,11 +175,11 @@ TEST(RandomDraws, FixedBorderAndInsulatorLatticeDrawForTheSameCells)
     const CellGrid fixedBorder = load(0);
     std::srand(7u);
     const CellGrid insulatorLattice = load(4);
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            EXPECT_EQ(fixedBorder[i][j].temperature, insulatorLattice[i][j].temperature);
-        }
-    }
+    EXPECT_TRUE(everyCell(insulatorLattice, [&fixedBorder](std::size_t i, std::size_t j, const Cell& cell) {
+        return unless(cell.temperature == fixedBorder[i][j].temperature,
+                      std::to_string(cell.temperature) + ", FixedBorder " +
+                          std::to_string(fixedBorder[i][j].temperature));
+    }));
 }
 
 TEST(RandomDraws, DrawsContinueFromOneLoadToTheNext)

@@ -1,10 +1,14 @@
 // What a person sees and reads: the real binary in Xvfb, driven with keys and
 // a window resize, checked from screenshots and standard output.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <string>
+#include <utility>
 
 #include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
@@ -59,6 +63,62 @@ std::size_t occurrences(const std::string& text, const std::string& part)
         ++count;
     }
     return count;
+}
+
+// The hue ramp always has one channel at 255 and one at 0.
+bool isHueColour(sf::Color colour)
+{
+    return std::max({colour.r, colour.g, colour.b}) == 255 && std::min({colour.r, colour.g, colour.b}) == 0;
+}
+
+// Over the hue ramp every pixel has a channel at 255, so any coverage by a
+// black glyph lowers the highest channel, whatever the field below.
+bool darkened(sf::Color colour) { return std::max({colour.r, colour.g, colour.b}) < 255; }
+
+// Mostly covered by a black glyph. A text of any colour with a full channel
+// keeps the highest channel of a hue pixel at 127 or more.
+bool dark(sf::Color colour) { return std::max({colour.r, colour.g, colour.b}) < 100; }
+
+// What one overlay text drew into its box, over the hue ramp.
+struct TextMarks {
+    std::set<std::pair<unsigned, unsigned>> darkened;  // (x, y)
+    unsigned dark = 0;
+    unsigned left = 0, top = 0, right = 0;  // of the darkened pixels
+
+    unsigned width() const { return darkened.empty() ? 0 : right - left + 1; }
+};
+
+// The same glyph pixels; otherwise how many differ and both widths.
+::testing::AssertionResult sameText(const TextMarks& seen, const TextMarks& expected)
+{
+    std::size_t differ = 0;
+    for (const auto& pixel : seen.darkened) differ += expected.darkened.count(pixel) == 0 ? 1 : 0;
+    for (const auto& pixel : expected.darkened) differ += seen.darkened.count(pixel) == 0 ? 1 : 0;
+    if (differ == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differ << " glyph pixels differ; width " << seen.width() << ", expected "
+                                         << expected.width();
+}
+
+TextMarks textIn(const sf::Image& image, const OverlayBox& box)
+{
+    TextMarks marks;
+    marks.left = box.right;
+    marks.top = box.bottom;
+    for (unsigned y = box.top; y < box.bottom; ++y) {
+        for (unsigned x = box.left; x < box.right; ++x) {
+            const sf::Color colour = image.getPixel(x, y);
+            if (darkened(colour)) {
+                marks.darkened.insert({x, y});
+                marks.left = std::min(marks.left, x);
+                marks.top = std::min(marks.top, y);
+                marks.right = std::max(marks.right, x);
+            }
+            marks.dark += dark(colour) ? 1 : 0;
+        }
+    }
+    return marks;
 }
 
 // One run of the program with the real assets, its window found and its
@@ -123,18 +183,11 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
         return edge ? std::optional<sf::Color>(red) : std::nullopt;
     }));
     // The inside is warmer (random 200..299 at the start), so not the border's
-    // colour, and the image covers the whole window: the hue ramp has no black,
-    // which is only in the overlay text.
+    // colour, and the field covers the whole window.
     EXPECT_NE(image.getPixel(openingWidth / 2, openingHeight / 2), red);
-    unsigned blackOutsideText = 0;
-    for (unsigned y = 0; y < openingHeight; ++y) {
-        for (unsigned x = 0; x < openingWidth; ++x) {
-            if (!underOverlay(x, y, 1) && image.getPixel(x, y) == sf::Color::Black) {
-                ++blackOutsideText;
-            }
-        }
-    }
-    EXPECT_EQ(blackOutsideText, 0u);
+    EXPECT_TRUE(everyPixel(image, [](unsigned x, unsigned y, sf::Color seen) {
+        return underOverlay(x, y, 1) || isHueColour(seen);
+    })) << "pixels outside the overlay that are not on the hue ramp";
 
     quitAndExpectCleanExit();
     EXPECT_EQ(output(),
@@ -143,11 +196,132 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
               "Simulation console terminating.\n");
 }
 
+TEST_F(ProgramWindow, OverlayTextsAreBlackAtTheirPlaces)
+{
+    const sf::Image image = screenshot(openingWidth, openingHeight);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(openingWidth, openingHeight));
+    // Nothing but the two texts darkens the hue ramp.
+    EXPECT_TRUE(everyPixel(image, [](unsigned x, unsigned y, sf::Color seen) {
+        return underOverlay(x, y, 1) || !darkened(seen);
+    })) << "darkened pixels outside the two text boxes";
+
+    const TextMarks frameRate = textIn(image, frameRateTextBox);
+    const TextMarks timeStep = textIn(image, timeStepTextBox);
+    for (const auto& [name, marks, y] : {std::tuple{"frame rate", frameRate, 10u}, {"time step", timeStep, 20u}}) {
+        SCOPED_TRACE(name);
+        // Black glyphs: many pixels nearly black, which no other colour gives.
+        EXPECT_GE(marks.dark, 20u);
+        // Drawn from (10, y): the glyphs start at the left edge of the text and
+        // a little below its top.
+        EXPECT_GE(marks.left, 10u);
+        EXPECT_LE(marks.left, 11u);
+        EXPECT_GE(marks.top, y);
+        EXPECT_LE(marks.top, y + 4);
+    }
+    // "FPS: " and at least "d.d" is longer than "0.001".
+    EXPECT_GT(frameRate.width(), timeStep.width());
+    quitAndExpectCleanExit();
+}
+
+TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
+{
+    // The time-step text, read as the set of pixels its glyphs darken: over
+    // the hue ramp that set depends on the text alone. In this monospaced
+    // font a shorter text is narrower.
+    const auto timeStepText = [this] { return textIn(screenshot(openingWidth, openingHeight), timeStepTextBox); };
+    // Down for at least three whole frames, then up: a key without its latch
+    // would act in each of them.
+    const auto hold = [this](const std::string& key) {
+        ASSERT_TRUE(program->keyDown(key));
+        ASSERT_TRUE(program->waitFrames(2));
+        ASSERT_TRUE(program->keyUp(key));
+    };
+
+    const TextMarks start = timeStepText();  // 0.001
+    ASSERT_GT(start.width(), 0u) << "no time-step text";
+    hold("Up");
+    const TextMarks up = timeStepText();  // 0.01
+    EXPECT_LT(up.width(), start.width()) << "Up did not shorten 0.001";
+    press("Up");
+    const TextMarks upUp = timeStepText();  // 0.1
+    EXPECT_LT(upUp.width(), up.width()) << "a second Up did not shorten the text again";
+    hold("Down");
+    EXPECT_TRUE(sameText(timeStepText(), up)) << "Down after two Ups does not show the text of one Up";
+    press("Down");
+    EXPECT_TRUE(sameText(timeStepText(), start)) << "Up, Up, Down, Down does not show 0.001 again";
+    press("Down");
+    EXPECT_GT(timeStepText().width(), start.width()) << "Down from 0.001 did not lengthen the text";
+
+    hold("t");
+    EXPECT_TRUE(everyPixel(screenshot(openingWidth, openingHeight), [](unsigned x, unsigned y, sf::Color seen) {
+        return underOverlay(x, y, 1) || (seen.r == seen.g && seen.g == seen.b);
+    })) << "T held for frames: not the grey ramp";
+    press("t");
+    EXPECT_TRUE(everyPixel(screenshot(openingWidth, openingHeight), [](unsigned x, unsigned y, sf::Color seen) {
+        return underOverlay(x, y, 1) || isHueColour(seen);
+    })) << "T twice: not the hue ramp";
+    quitAndExpectCleanExit();
+}
+
+// The window's frame-rate limit holds the loop at 60 frames per second or
+// fewer. On a grid of a few cells the program could otherwise present
+// hundreds; a busy machine only makes the count lower.
+TEST_F(ProgramWindow, FrameRateStaysAtOrUnderTheLimit)
+{
+    ASSERT_TRUE(program->resize(30, 30));
+    press("1");
+    ASSERT_TRUE((*program)->waitForOutput("(x, y): 10, 10\n", 10s)) << output();
+
+    // Counted over two seconds between two presented frames, on the
+    // counter's own clock.
+    const FrameStatus first = program->status();
+    FrameStatus last = first;
+    while (last.nowUs - first.nowUs < 2000000) {
+        ASSERT_TRUE(program->waitFrames(1));
+        last = program->status();
+    }
+    const double seconds = static_cast<double>(last.nowUs - first.nowUs) / 1e6;
+    const double framesPerSecond = static_cast<double>(last.frames - first.frames) / seconds;
+    RecordProperty("frames per second on a 10 x 10 grid", std::to_string(framesPerSecond));
+    EXPECT_LE(framesPerSecond, 61.0) << last.frames - first.frames << " frames in " << seconds << " s";
+    quitAndExpectCleanExit();
+}
+
 TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
 {
     press("6");
 
-    // Edge cell (i, j) is fixed at 200 + 100 i / C for the grid's C columns.
+    // Columns where the ramp 200 + 100 i / 455 is a whole number, with their
+    // colours worked out by hand from the colour map's formula in single
+    // precision (t = (T - 200) / 100; hue: segment trunc(6 t), fraction
+    // 6 t - segment; grey: trunc(255 t)).
+    struct HandColour {
+        unsigned column;
+        sf::Color hue, grey;
+    };
+    const HandColour handColours[] = {
+        {0, {255, 0, 0}, {0, 0, 0}},           // 200: red
+        {91, {203, 255, 0}, {51, 51, 51}},     // 220: segment 1, 1 - f = 0.79999995
+        {182, {0, 255, 102}, {102, 102, 102}}, // 240: segment 2, f = 0.40000010
+        {273, {0, 101, 255}, {153, 153, 153}}, // 260: segment 3, 1 - f = 0.39999986
+        {364, {204, 0, 255}, {204, 204, 204}}, // 280: segment 4, f = 0.80000019
+    };
+    const auto handEdges = [&handColours](bool hueMode) {
+        return [&handColours, hueMode](unsigned x, unsigned y) -> std::optional<sf::Color> {
+            if (y != 0 && y != openingHeight - 1) {
+                return std::nullopt;
+            }
+            for (const HandColour& hand : handColours) {
+                if (hand.column == x) {
+                    return hueMode ? hand.hue : hand.grey;
+                }
+            }
+            return std::nullopt;
+        };
+    };
+
+    // Every other edge cell (i, j) is fixed at 200 + 100 i / C for the grid's
+    // C columns, shown as the colour map shows it.
     const auto rampEdges = [](bool hueMode) {
         return [hueMode](unsigned x, unsigned y) -> std::optional<sf::Color> {
             const bool edge = x == 0 || y == 0 || x == openingWidth - 1 || y == openingHeight - 1;
@@ -160,17 +334,16 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
         };
     };
 
-    EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp";
+    const sf::Image hue = screenshot(openingWidth, openingHeight);
+    EXPECT_TRUE(pixelsMatch(hue, handEdges(true))) << "hue ramp, worked out by hand";
+    EXPECT_TRUE(pixelsMatch(hue, rampEdges(true))) << "hue ramp";
     press("t");
     const sf::Image grey = screenshot(openingWidth, openingHeight);
+    EXPECT_TRUE(pixelsMatch(grey, handEdges(false))) << "grey ramp after T, worked out by hand";
     EXPECT_TRUE(pixelsMatch(grey, rampEdges(false))) << "grey ramp after T";
     // Every pixel of the field is grey, not only the edges.
-    EXPECT_TRUE(pixelsMatch(grey, [&grey](unsigned x, unsigned y) -> std::optional<sf::Color> {
-        if (underOverlay(x, y, 1)) {
-            return std::nullopt;
-        }
-        const sf::Color seen = grey.getPixel(x, y);
-        return sf::Color(seen.r, seen.r, seen.r);
+    EXPECT_TRUE(everyPixel(grey, [](unsigned x, unsigned y, sf::Color seen) {
+        return underOverlay(x, y, 1) || (seen.r == seen.g && seen.g == seen.b);
     })) << "grey ramp after T";
     press("t");
     EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp after T, T";

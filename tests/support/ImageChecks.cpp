@@ -41,6 +41,33 @@ std::string describe(sf::Color colour)
     return ::testing::AssertionSuccess() << checked << " pixels match";
 }
 
-bool underOverlay(unsigned x, unsigned y, unsigned scale) { return x < 90 * scale && y < 40 * scale; }
+::testing::AssertionResult everyPixel(const sf::Image& image,
+                                      const std::function<bool(unsigned x, unsigned y, sf::Color seen)>& holds)
+{
+    const sf::Vector2u size = image.getSize();
+    unsigned wrong = 0;
+    std::ostringstream examples;
+    for (unsigned y = 0; y < size.y; ++y) {
+        for (unsigned x = 0; x < size.x; ++x) {
+            const sf::Color seen = image.getPixel(x, y);
+            if (!holds(x, y, seen) && ++wrong <= 5) {
+                examples << "\n  pixel (" << x << ", " << y << "): " << describe(seen);
+            }
+        }
+    }
+    if (size.x == 0 || size.y == 0) {
+        return ::testing::AssertionFailure() << "the image is empty";
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << wrong << " of " << size.x * size.y << " pixels are wrong:"
+                                             << examples.str();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool underOverlay(unsigned x, unsigned y, unsigned scale)
+{
+    return frameRateTextBox.contains(x, y, scale) || timeStepTextBox.contains(x, y, scale);
+}
 
 } // namespace pelmora::testing

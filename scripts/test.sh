@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test:
 #   1. Release build: unit tests, start-up process tests and the window and
 #      robustness tests of the real program under Xvfb;
-#   2. AddressSanitizer + UndefinedBehaviorSanitizer build: the unit tests;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer build: the unit tests,
+#      the start-up and window tests and the tiny-window robustness test, so
+#      the frame loop and the renderer run under the sanitizers too;
 #   3. libFuzzer (clang, with both sanitizers) on the material reader for
 #      PELMORA_FUZZ_SECONDS seconds (default 60), seeded from tests/fuzz/corpus.
 set -euo pipefail
@@ -17,11 +19,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== Sanitizer build (address, undefined) and unit tests"
+echo "== Sanitizer build (address, undefined): unit, start-up, window and tiny-window tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs" --target pelmora_unit_tests
+cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== Fuzzing the material reader"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON

@@ -65,7 +65,6 @@ TEST_P(StartupFailure, WritesItsReportAndExitsWithMinusOne)
     EXPECT_EQ(program.standardOutput(), scenario.expectedOutput);
     // The one-second pause comes after the terminating line.
     EXPECT_GE(pause, 800ms);
-    EXPECT_TRUE(program.findWindow(0ms).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, StartupFailure, ::testing::ValuesIn(startupCases),

@@ -42,26 +42,6 @@ constexpr auto frameLimit = CountedProgram::frameLimit;
 
 double secondsSince(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
 
-// The lines of a leak report (sanitizer build) that point into the project:
-// its sources or its binary. Empty when there is no report or when no frame
-// of it is the program's own.
-std::string leaksInTheProgram(const std::string& standardError)
-{
-    const auto report = standardError.find("ERROR: LeakSanitizer");
-    if (report == std::string::npos) {
-        return "";
-    }
-    const std::string projectRoot = fs::path(PELMORA_ASSETS).parent_path().string();
-    std::istringstream in(standardError.substr(report));
-    std::string found;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(projectRoot) != std::string::npos || line.find(PELMORA_BINARY) != std::string::npos) {
-            found += line + "\n";
-        }
-    }
-    return found.empty() ? "" : standardError.substr(report, 4000);
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> result;
@@ -275,7 +255,6 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
         ASSERT_TRUE(status.has_value());
         EXPECT_FALSE(status->signalled);
         EXPECT_EQ(status->code, 255) << "stderr:\n" << program->standardError().substr(0, 4000);  // -1
-        EXPECT_EQ(leaksInTheProgram(program->standardError()), "");
         const std::vector<std::string> output = lines(program->standardOutput());
         ASSERT_EQ(output.size(), 4u) << firstLines(program->standardOutput(), 10);
         EXPECT_EQ(output[1], "Error reading a material data file named assets/AluminumData.txt!");
@@ -296,7 +275,6 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
     ASSERT_TRUE(status.has_value()) << "the program did not end after Q";
     EXPECT_FALSE(status->signalled) << "ended by signal " << status->code - 128;
     EXPECT_EQ(status->code, 0) << "stderr:\n" << program->standardError().substr(0, 4000);
-    EXPECT_EQ(leaksInTheProgram(program->standardError()), "");
 
     // Out-of-range runs write hundreds of thousands of lines a frame: count
     // them in one pass instead of keeping them.
@@ -354,7 +332,6 @@ protected:
         ASSERT_TRUE(status.has_value()) << "the program did not end after Q";
         EXPECT_FALSE(status->signalled) << "ended by signal " << status->code - 128;
         EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError().substr(0, 4000);
-        EXPECT_EQ(leaksInTheProgram((*program)->standardError()), "");
     }
 
     // Presses a key and fails the test when the program stops taking keys.

@@ -58,10 +58,9 @@ mkdir -p "$work"
 # after free.
 if grep -q '^PELMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
     export ASAN_OPTIONS="quarantine_size_mb=16:allocator_release_to_os_interval_ms=500:${ASAN_OPTIONS:-}"
-    # Once a window has been open the leak checker reports two small blocks
-    # with no frame in the program; a leak report must not set the exit code.
-    # The driver judges the report instead: a frame in the project fails.
-    export LSAN_OPTIONS="exitcode=0:${LSAN_OPTIONS:-}"
+    # Leaks inside the GL and X libraries are suppressed by name; any other
+    # leak fails the run.
+    export LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp:${LSAN_OPTIONS:-}"
 fi
 
 echo "soak.sh: build $build, $minutes min, results in $work"

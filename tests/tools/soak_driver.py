@@ -386,13 +386,11 @@ def main():
     if any("ERROR: AddressSanitizer" in line or "runtime error" in line for line in stderr_lines):
         problems.append("sanitizer error report on standard error")
     if any("ERROR: LeakSanitizer" in line for line in stderr_lines):
-        # Two small blocks with no frame in the program show up after every
-        # run with a window; a leak with a frame in the project is real.
-        project = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        # The GL and X libraries' own leaks are suppressed by name
+        # (tests/tools/lsan.supp, set by soak.sh): any report left is real.
         report = stderr_lines[next(n for n, line in enumerate(stderr_lines) if "ERROR: LeakSanitizer" in line):]
         leak_summary = next((line for line in report if line.startswith("SUMMARY")), None)
-        if any(project in line or args.binary in line for line in report):
-            problems.append("leak with a frame in the program: " + (leak_summary or ""))
+        problems.append("leak: " + (leak_summary or ""))
 
     status = {}
     if os.path.exists(soak.status_file):

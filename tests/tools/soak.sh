@@ -58,9 +58,11 @@ mkdir -p "$work"
 # after free.
 if grep -q '^PELMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
     export ASAN_OPTIONS="quarantine_size_mb=16:allocator_release_to_os_interval_ms=500:${ASAN_OPTIONS:-}"
-    # Leaks inside the GL and X libraries are suppressed by name; any other
-    # leak fails the run.
-    export LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp:${LSAN_OPTIONS:-}"
+    # The OpenGL driver's own leaks are suppressed by name; any other leak
+    # fails the run. Naming them needs whole allocation stacks: the slow
+    # unwinder, with Mesa's softpipe (it deadlocks with llvmpipe's JIT).
+    export LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp:fast_unwind_on_malloc=0:${LSAN_OPTIONS:-}"
+    export GALLIUM_DRIVER=softpipe
 fi
 
 echo "soak.sh: build $build, $minutes min, results in $work"

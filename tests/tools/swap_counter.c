@@ -15,7 +15,8 @@
  * limiter's sleep and the swap itself). now_us is CLOCK_MONOTONIC in
  * microseconds at the last write, for lining up with a watcher's clock.
  *
- * Build: cc -shared -fPIC -O2 -o swap_counter.so swap_counter.c -ldl
+ * Built with the tests as the CMake target pelmora_swap_counter
+ * (build/tests/libpelmora_swap_counter.so).
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>

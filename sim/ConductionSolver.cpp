@@ -246,12 +246,14 @@ bool ConductionSolver::solve()
     return false;
 }
 
-// The same system, solved in double precision by factorisation. It ignores
-// BiCGSTAB's partial result.
+// The same system, solved in double precision by factorisation; BiCGSTAB's
+// partial result plays no part. The solution's bounds apply here too: a
+// singular system (no fixed cell at time step 0) has no unique solution, and
+// its factorisation gives an arbitrary one.
 bool ConductionSolver::solveDirectly()
 {
     lastStep.directSolve = true;
-    return directSolver.solve(matrix, rhs, solution);
+    return directSolver.solve(matrix, rhs, solution) && solutionWithinBounds();
 }
 
 void ConductionSolver::writeBack(CellGrid& grid) const

@@ -525,12 +525,17 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     }
     EXPECT_EQ(solver.directSolver.analyses, 1);
 
-    // A new grid: its numbering is analysed anew.
-    CellGrid lattice = initialCondition(3, 60, 45);
-    solver.step(lattice, materials, true);
+    // A reset analyses anew, even where the pattern stays: without its
+    // insulators the same grid has the same entries, but none doubled.
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            cell.insulator = false;
+        }
+    }
+    solver.step(grid, materials, true);
     EXPECT_TRUE(solver.lastStep.directSolve);
     EXPECT_EQ(solver.directSolver.analyses, 2);
-    EXPECT_LT(largestDeviation(solver, lattice, denseSolution(solver)), 1e-3);
+    EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, Fallback,
@@ -561,13 +566,31 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     EXPECT_TRUE(solver.solution == expected);
 }
 
-// A material row whose density is a word makes every coefficient between
-// 100 and 300 NaN: no solver can find new temperatures, on any machine. The
-// field stays as it was, and the warning comes once until the next reset. An
-// infinite time step does the same with infinite coefficients.
+// 20 x 15 free cells at random temperatures, every edge cell insulating: no
+// cell holds the field, so at time step 0 any uniform field solves the system.
+CellGrid insulatedEverywhere()
+{
+    std::srand(7u);
+    CellGrid grid = uniformGrid(20, 15, 0.0f);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const bool edge = i == 0 || j == 0 || i + 1 == grid.size() || j + 1 == grid[i].size();
+            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
+        }
+    }
+    return grid;
+}
+
+// Systems without a usable solution, on any machine:
+// - a material row whose density is a word makes every coefficient between
+//   100 and 300 NaN;
+// - an infinite time step makes them infinite;
+// - a singular system has no unique solution.
+// The field stays as it was, and the warning comes once until the next reset.
 struct NoSolutionCase {
     const char* name;
     const char* densityAt200;
+    CellGrid (*grid)();
     float timeStep;
     const char* warning;
 };
@@ -587,7 +610,7 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
         "table.txt", std::string("Aluminum\n100 302 482 2.731\n200 237 798 ") + c.densityAt200 +
                          "\n300 237 903 2.702\n400 240 949 2.683\n_end_\n"))};
     ASSERT_TRUE(materials.front().valid);
-    CellGrid grid = fixedLeftEdge();
+    CellGrid grid = c.grid();
     const CellGrid start = grid;
     ConductionSolver solver;
     solver.timeStep = c.timeStep;
@@ -614,11 +637,14 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, NoSolution,
-    ::testing::Values(NoSolutionCase{"NaNInTheTable", "dense", 0.001f,
+    ::testing::Values(NoSolutionCase{"NaNInTheTable", "dense", fixedLeftEdge, 0.001f,
                                      "Warning: the linear solver found no solution at time step 0.001; "
                                      "the temperatures were left unchanged.\n"},
-                      NoSolutionCase{"InfiniteTimeStep", "2.718", std::numeric_limits<float>::infinity(),
+                      NoSolutionCase{"InfiniteTimeStep", "2.718", fixedLeftEdge, std::numeric_limits<float>::infinity(),
                                      "Warning: the linear solver found no solution at time step inf; "
+                                     "the temperatures were left unchanged.\n"},
+                      NoSolutionCase{"NoFixedCellAtTimeStepZero", "2.718", insulatedEverywhere, 0.0f,
+                                     "Warning: the linear solver found no solution at time step 0; "
                                      "the temperatures were left unchanged.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,17 +1,20 @@
-// Times the conduction step on the default 455 x 256 grid, and separately the
-// part of it that is not the BiCGSTAB solve.
+// Times the conduction step on the default 455 x 256 grid: a step some frames
+// after a load, the first step after a load, the part of a step that is not
+// the BiCGSTAB solve, and the direct solve that stands in for BiCGSTAB where it
+// gives no usable solution.
 //
 //   pelmora_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // Arguments of every case: the initial condition and the time step's decimal
 // exponent, reached as the Up and Down keys reach it (by repeated float
-// multiplication from 0.001).
+// multiplication from 0.001). Exponent -47, 44 presses of Down, gives 0.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
 #include <cstdlib>
+#include <memory>
 
 #include "sim/ConductionSolver.h"
 #include "sim/InitialConditions.h"
@@ -86,26 +89,104 @@ bool valid(benchmark::State& state)
     return false;
 }
 
+// What the timed steps of a case did, per step.
+struct StepCounters {
+    long long iterations = 0;
+    long long attempts = 0;
+    long long directSolves = 0;
+
+    void add(const ConductionSolver::StepStatistics& step)
+    {
+        iterations += step.iterations;
+        attempts += step.attempts;
+        directSolves += step.directSolve ? 1 : 0;
+    }
+    void report(benchmark::State& state) const
+    {
+        const auto steps = static_cast<double>(state.iterations());
+        state.counters["bicgstab_iterations"] = static_cast<double>(iterations) / steps;
+        state.counters["attempts"] = static_cast<double>(attempts) / steps;
+        state.counters["direct_share"] = static_cast<double>(directSolves) / steps;
+    }
+};
+
 void BM_Step(benchmark::State& state)
 {
     if (!valid(state)) {
         return;
     }
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    long long iterations = 0;
-    long long attempts = 0;
+    StepCounters counters;
     for (auto _ : state) {
         state.PauseTiming();
         scene.restore();
         state.ResumeTiming();
         scene.solver.step(scene.grid, materials(), false);
-        iterations += scene.solver.lastStep.iterations;
-        attempts += scene.solver.lastStep.attempts;
+        counters.add(scene.solver.lastStep);
     }
-    const auto steps = static_cast<double>(state.iterations());
-    state.counters["bicgstab_iterations"] = static_cast<double>(iterations) / steps;
-    state.counters["attempts"] = static_cast<double>(attempts) / steps;
+    counters.report(state);
     state.counters["unknowns"] = scene.solver.unknownCount;
+}
+
+// The first step after a load, by a solver that has not seen the grid: it
+// numbers the cells, and a direct solve analyses the pattern first.
+void BM_FirstStep(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    std::srand(1);
+    CellGrid loaded;
+    fillInitialCondition(loaded, static_cast<int>(state.range(0)), windowWidth, windowHeight);
+    const float timeStep = timeStepFor(static_cast<int>(state.range(1)));
+    CellGrid grid = loaded;
+    StepCounters counters;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            std::copy(loaded[i].begin(), loaded[i].end(), grid[i].begin());
+        }
+        auto solver = std::make_unique<ConductionSolver>();
+        solver->timeStep = timeStep;
+        state.ResumeTiming();
+        solver->step(grid, materials(), true);
+        state.PauseTiming();
+        counters.add(solver->lastStep);
+        solver.reset();  // its factor's memory is freed outside the timing
+        state.ResumeTiming();
+    }
+    counters.report(state);
+}
+
+// The fallback alone on a warmed-up field's system: a refactorisation of the
+// analysed pattern (analysed = 1), or analysis and factorisation by a solver
+// that has not seen the pattern (analysed = 0).
+void BM_DirectSolve(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    ConductionSolver& solver = scene.solver;
+    solver.renumber(scene.grid, false);
+    solver.assemble(scene.grid, materials());
+    solver.buildMatrix();
+    const bool analysed = state.range(2) != 0;
+    auto direct = std::make_unique<DirectSolver>();
+    Eigen::VectorXf result;
+    if (analysed && !direct->solve(solver.matrix, solver.rhs, result)) {
+        state.SkipWithError("the direct solve failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!analysed) {
+            state.PauseTiming();
+            direct = std::make_unique<DirectSolver>();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(direct->solve(solver.matrix, solver.rhs, result));
+    }
+    state.counters["cholesky"] = direct->usesCholesky() ? 1 : 0;
 }
 
 // Runs a whole step stage by stage but reports only the CPU time of the
@@ -162,9 +243,38 @@ void stepCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// Tiny time steps, where single-precision BiCGSTAB is slow or fails and the
+// direct solve takes over: Down pressed 2, 3, 4, 6 and 44 times.
+void tinyTimeStepCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp"});
+    for (int initialCondition : {0, 1}) {
+        for (int exponent : {-5, -6, -7, -9, -47}) {
+            b->Args({initialCondition, exponent});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+void directSolveCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp", "analysed"});
+    for (int initialCondition : {0, 1, 2, 3, 4, 5}) {
+        b->Args({initialCondition, -6, 1});
+    }
+    for (int initialCondition : {0, 1}) {
+        b->Args({initialCondition, -6, 0});
+        b->Args({initialCondition, -47, 0});
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_Step)->Apply(stepCases);
+BENCHMARK(BM_Step)->Apply(tinyTimeStepCases);
+BENCHMARK(BM_FirstStep)->Apply(tinyTimeStepCases);
+BENCHMARK(BM_DirectSolve)->Apply(directSolveCases);
 BENCHMARK(BM_OutsideSolve)->Apply(stepCases)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 #include "ConductionSolver.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -55,10 +54,8 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
-    const std::size_t rows = grid.empty() ? 0 : grid.front().size();
-    iterationCap = iterationsPerGridLine * static_cast<long long>(grid.size() + rows);
-    breakdownReported = false;
-    failedSolveKnown = false;
+    directSolver.reset();
+    failureReported = false;
     return true;
 }
 
@@ -181,108 +178,82 @@ float ConductionSolver::residualNorm(const Eigen::VectorXf& x) const
 
 namespace {
 
-bool sameBits(const void* a, const void* b, std::size_t bytes)
-{
-    return bytes == 0 || std::memcmp(a, b, bytes) == 0;
-}
+// Eigen's Jacobi preconditioner, counting how often BiCGSTAB applies it: twice
+// per iteration, so the count gives the iterations performed. BiCGSTAB's own
+// count starts again from zero at its first restart.
+class CountingPreconditioner : public Eigen::DiagonalPreconditioner<float> {
+public:
+    template <typename Rhs>
+    auto solve(const Eigen::MatrixBase<Rhs>& b) const
+    {
+        ++applications;
+        return Eigen::DiagonalPreconditioner<float>::solve(b);
+    }
 
-bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
-{
-    return a.size() == b.size() && sameBits(a.data(), b.data(), sizeof(float) * static_cast<std::size_t>(a.size()));
-}
+    mutable long long applications = 0;
+};
 
 } // namespace
 
-bool ConductionSolver::repeatsFailedSolve() const
-{
-    if (!failedSolveKnown || !sameBits(rhs, failedRhs) || !sameBits(solution, failedGuess) ||
-        matrix.rows() != failedMatrix.rows() || matrix.nonZeros() != failedMatrix.nonZeros() ||
-        !matrix.isCompressed() || !failedMatrix.isCompressed()) {
-        return false;
-    }
-    const auto entries = static_cast<std::size_t>(matrix.nonZeros());
-    const auto columns = static_cast<std::size_t>(matrix.outerSize()) + 1;
-    return sameBits(matrix.outerIndexPtr(), failedMatrix.outerIndexPtr(), sizeof(int) * columns) &&
-           sameBits(matrix.innerIndexPtr(), failedMatrix.innerIndexPtr(), sizeof(int) * entries) &&
-           sameBits(matrix.valuePtr(), failedMatrix.valuePtr(), sizeof(float) * entries);
-}
-
-void ConductionSolver::rememberFailedSolve(const Eigen::VectorXf& guess)
-{
-    failedSolveKnown = true;
-    failedSolveBrokeDown = lastStep.brokeDown;
-    failedSolveOutOfBounds = lastStep.outOfBounds;
-    failedMatrix = matrix;
-    failedRhs = rhs;
-    failedGuess = guess;
-}
-
 // Attempts continue from the previous attempt's result until one reaches the
-// tolerance, within three bounds that only cut work which cannot pay off:
-// - An attempt that returns a non-finite value ends the step with nothing
-//   written back: every later attempt would start from it.
-// - An attempt that ends short of the tolerance without lowering the true
-//   residual ||rhs - matrix x|| is dropped, and the attempts stop: the next one
-//   would start from the same point and repeat the dropped one exactly.
-// - All attempts of a step together get at most iterationsPerGridLine x
-//   (columns + rows) iterations, as BiCGSTAB counts them (each attempt still
-//   gets at most n). Jacobi-preconditioned BiCGSTAB needs iterations in
-//   proportion to the grid's extent, not to n: over the built-in initial
-//   conditions, time steps from 0 to 1e13 and grids from 3 x 3 to 455 x 256
-//   cells, no converging attempt took more than 9 per column plus row. In
-//   single precision an attempt that has not converged by then stagnates or
-//   diverges, and n iterations per attempt times 1000 attempts could hold a
-//   455 x 256 grid's frame for hours.
+// tolerance. Anything else is no usable solution, and the step turns to the
+// direct solve:
+// - an attempt that returns a non-finite value (a breakdown): every later
+//   attempt would start from it;
+// - an attempt that ends short of the tolerance without lowering the true
+//   residual ||rhs - matrix x||: the next would start from the same point and
+//   repeat it exactly;
+// - the iteration cap, over all attempts. It lets through the solves of
+//   ordinary time steps (below 250 iterations from 1e-4 up on the 455 x 256
+//   grid) and hands the slow ones at tiny time steps to the direct solve, so
+//   that cap and direct solve together stay within about a second and a half
+//   there. BiCGSTAB starts its iteration count again at its first restart, so
+//   an attempt allowed m iterations may run 2m - 1: each attempt is allowed
+//   half of what is left, rounded up, and is charged what it performed;
+// - a "converged" solution outside the range that bounds the exact one:
+//   single precision can report convergence on its recursively updated
+//   residual while the true one is large.
 // An attempt that converges within the cap is not changed by any of them.
 bool ConductionSolver::solve()
 {
     lastStep = StepStatistics{};
-    if (repeatsFailedSolve()) {
-        lastStep.repeated = true;
-        lastStep.brokeDown = failedSolveBrokeDown;
-        lastStep.outOfBounds = failedSolveOutOfBounds;
-        lastStep.stalled = !failedSolveBrokeDown && !failedSolveOutOfBounds;
-        return lastStep.stalled;  // solution already holds the guess
-    }
-    failedSolveKnown = false;
-
-    Eigen::BiCGSTAB<SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
+    Eigen::BiCGSTAB<SparseMatrix, CountingPreconditioner> bicgstab;
     bicgstab.setTolerance(tolerance);
     bicgstab.compute(matrix);
 
-    long long iterations = 0;
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        if (iterations >= iterationCap) {
-            lastStep.capped = true;
-            break;
+        const long long left = iterationCap - lastStep.iterations;
+        if (left <= 0) {
+            return false;
         }
-        bicgstab.setMaxIterations(std::min<long long>(unknownCount, iterationCap - iterations));
+        bicgstab.setMaxIterations(std::min<long long>(unknownCount, (left + 1) / 2));
+        bicgstab.preconditioner().applications = 0;
         attemptStart.swap(solution);
         solution = bicgstab.solveWithGuess(rhs, attemptStart);
-        iterations += bicgstab.iterations();
         lastStep.attempts = attempt;
-        lastStep.iterations = iterations;
+        lastStep.iterations += bicgstab.preconditioner().applications / 2;
         if (!solution.allFinite()) {
-            lastStep.brokeDown = true;
-            if (attempt == 1) {
-                rememberFailedSolve(attemptStart);
-            }
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
-            lastStep.solved = true;
-            return true;
+            lastStep.converged = solutionWithinBounds();
+            return lastStep.converged;
         }
         if (!(residualNorm(solution) < residualNorm(attemptStart))) {
-            solution.swap(attemptStart);
-            lastStep.stalled = true;
-            if (attempt == 1) {
-                rememberFailedSolve(solution);
-            }
-            return true;
+            return false;
         }
     }
-    return true;
+    return false;
+}
+
+// The same system, solved in double precision by factorisation; BiCGSTAB's
+// partial result plays no part. The solution's bounds apply here too: a
+// singular system (no fixed cell at time step 0) has no unique solution, and
+// its factorisation gives an arbitrary one.
+bool ConductionSolver::solveDirectly()
+{
+    lastStep.directSolve = true;
+    return directSolver.solve(matrix, rhs, solution) && solutionWithinBounds();
 }
 
 void ConductionSolver::writeBack(CellGrid& grid) const
@@ -328,32 +299,12 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bo
     }
     assemble(grid, materials);
     buildMatrix();
-    const char* failure = nullptr;
-    if (!solve()) {
-        failure = lastStep.outOfBounds ? "returned temperatures outside the field's range" : "broke down";
-    } else if (!solutionWithinBounds()) {
-        // Single-precision BiCGSTAB can report convergence on its recursively
-        // updated residual while the true one is large: at tiny time steps it
-        // returns temperatures far outside anything the field holds.
-        lastStep.outOfBounds = true;
-        failure = "returned temperatures outside the field's range";
-        // The same field gives the same system next frame: remember it, with
-        // the starting guess it had, so it is not solved again in vain.
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                const std::int32_t p = unknownIndex[i][j];
-                if (p != -1) {
-                    solution[p] = grid[i][j].temperature;
-                }
-            }
-        }
-        rememberFailedSolve(solution);
-    }
-    if (failure == nullptr) {
+    lastStep.solved = solve() || solveDirectly();
+    if (lastStep.solved) {
         writeBack(grid);
-    } else if (!breakdownReported) {
-        breakdownReported = true;
-        std::cout << "Warning: the linear solver " << failure << " at time step " << timeStep
+    } else if (!failureReported) {
+        failureReported = true;
+        std::cout << "Warning: the linear solver found no solution at time step " << timeStep
                   << "; the temperatures were left unchanged." << std::endl;
     }
 }

@@ -6,24 +6,23 @@
 #include <Eigen/Sparse>
 
 #include "CellGrid.h"
+#include "DirectSolver.h"
 #include "materials/MaterialLibrary.h"
 
 // Advances a CellGrid by one implicit time step of 2-D heat conduction: one
-// equation per free cell from a five-point stencil, solved with BiCGSTAB.
+// equation per free cell from a five-point stencil, solved with BiCGSTAB, and
+// where that gives no usable solution, by a direct solve of the same system.
 class ConductionSolver {
 public:
     using SparseMatrix = Eigen::SparseMatrix<float>;
 
     // What the last step did, for benchmarks and tests.
     struct StepStatistics {
-        int attempts = 0;
-        long long iterations = 0;  // summed over the attempts, as BiCGSTAB counts them
-        bool solved = false;  // the last attempt reached the tolerance
-        bool brokeDown = false;  // an attempt returned a non-finite value
-        bool stalled = false;  // an attempt did not lower the true residual and was dropped
-        bool capped = false;  // the step's iteration cap ended the attempts
-        bool repeated = false;  // the system of a failed solve came back unchanged: not solved again
-        bool outOfBounds = false;  // the solution left the range of the data: not written back
+        int attempts = 0;  // BiCGSTAB attempts
+        long long iterations = 0;  // BiCGSTAB iterations performed, over all attempts
+        bool converged = false;  // BiCGSTAB's solution was usable
+        bool directSolve = false;  // the fallback ran
+        bool solved = false;  // new temperatures were written back
     };
 
     void step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver);
@@ -33,7 +32,8 @@ public:
     bool renumber(const CellGrid& grid, bool resetSolver);
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
-    bool solve();  // false: nothing may be written back
+    bool solve();  // BiCGSTAB; false: no usable solution
+    bool solveDirectly();  // the fallback; false: the system has no finite solution
     void writeBack(CellGrid& grid) const;
 
     std::int32_t unknownCount = 0;
@@ -46,19 +46,19 @@ public:
 
     StepStatistics lastStep;
 
-    // BiCGSTAB iterations allowed in one step, over all its attempts, per
-    // column plus row of the grid (see solve()).
-    static constexpr long long iterationsPerGridLine = 16;
+    // BiCGSTAB iterations allowed in one step, over all its attempts, counted
+    // as performed (see solve()).
+    long long iterationCap = 300;
+
+    DirectSolver directSolver;
 
 private:
     bool solutionWithinBounds() const;
-    bool repeatsFailedSolve() const;
-    void rememberFailedSolve(const Eigen::VectorXf& guess);
     float residualNorm(const Eigen::VectorXf& x) const;
 
-    // Set when a breakdown has been reported, so a persisting breakdown
-    // writes one line until the next reset rather than one per frame.
-    bool breakdownReported = false;
+    // Set when the warning has been written, so a persisting failure writes
+    // one line until the next reset rather than one per frame.
+    bool failureReported = false;
 
     // What bounds an exact solution: the range of the fixed temperatures and
     // whether some slot names no cell (both found at a rebuild), and the range
@@ -69,18 +69,7 @@ private:
     float previousLowest = 0.0f;
     float previousHighest = 0.0f;
 
-    long long iterationCap = 0;
     // The starting point of the current attempt; swapped with solution, so
     // keeping it costs no copy.
     Eigen::VectorXf attemptStart;
-
-    // The last system whose solve changed nothing (a breakdown, or a first
-    // attempt without progress). Solving it again would repeat the same
-    // computation bit for bit, so an unchanged system is not solved again.
-    bool failedSolveKnown = false;
-    bool failedSolveBrokeDown = false;
-    bool failedSolveOutOfBounds = false;
-    SparseMatrix failedMatrix;
-    Eigen::VectorXf failedRhs;
-    Eigen::VectorXf failedGuess;
 };

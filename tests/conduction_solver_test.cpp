@@ -1,13 +1,18 @@
 // The implicit conduction step: its equations, its physics and its rebuilds.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+
+#include <Eigen/Dense>
 
 #include <gtest/gtest.h>
 
 #include "sim/ConductionSolver.h"
 #include "sim/InitialConditions.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -41,23 +46,6 @@ float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i
                   std::size_t ni, std::size_t nj)
 {
     return solver.matrix.coeff(solver.unknownIndex[i][j], solver.unknownIndex[ni][nj]);
-}
-
-// FixedLeftEdge as a freshly started program loads it (rand never seeded).
-CellGrid freshFixedLeftEdge(unsigned width, unsigned height)
-{
-    std::srand(1u);
-    return initialCondition(1, width, height);
-}
-
-// The time step after `downs` presses of Down from the starting 0.001.
-float timeStepAfterDowns(int downs)
-{
-    float timeStep = 0.001f;
-    for (int press = 0; press < downs; ++press) {
-        timeStep *= 0.1f;
-    }
-    return timeStep;
 }
 
 class InsulatorRows : public ::testing::Test {
@@ -123,7 +111,13 @@ TEST_F(InsulatorRows, FixedOppositeNeighbourCountsTwiceOnTheRightHandSide)
     EXPECT_EQ(solver.matrix.coeff(0, 0), 1.0f);
 }
 
-TEST_F(InsulatorRows, DiagonalIsOnePlusRhoCDtOverK)
+// The shipped table, by hand at 250 K, halfway between its 200 K and 300 K
+// rows: density (2.718 + 2.702) / 2 = 2.710, heat capacity (798 + 903) / 2 =
+// 850.5, conductivity 237. With a time step of 1, s = 2.710 x 850.5 / 237 =
+// 9.7251266, so the diagonal is 10.7251266 and, with a previous temperature of
+// 240 and four neighbours fixed at 200, the right-hand side is
+// 240 s + 4 x 0.25 x 200 = 2534.03038.
+TEST_F(InsulatorRows, DiagonalAndRightHandSideFromTheShippedTable)
 {
     CellGrid grid = uniformGrid(3, 3, 250.0f);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -132,50 +126,105 @@ TEST_F(InsulatorRows, DiagonalIsOnePlusRhoCDtOverK)
         }
     }
     grid[1][1].previousTemperature = 240.0f;
-    solver.timeStep = 0.5f;
+    solver.timeStep = 1.0f;
     assemble(grid);
 
-    const Material& m = materials[0];
-    float a = m.densityAt(250.0f) * 0.5f;
-    a = m.heatCapacityAt(250.0f) * a;
-    const float s = a / m.thermalConductivityAt(250.0f);
-    EXPECT_EQ(solver.matrix.coeff(0, 0), s + 1.0f);
-    EXPECT_EQ(solver.rhs[0], 240.0f * s + 200.0f);  // previous temperature, four fixed neighbours
+    ASSERT_EQ(solver.unknownCount, 1);
+    EXPECT_NEAR(solver.matrix.coeff(0, 0), 10.7251266f, 1e-5f);
+    EXPECT_NEAR(solver.rhs[0], 2534.03038f, 1e-3f);
 }
 
-// Time step 0 makes s = 0: one step solves the discrete Laplace problem.
-TEST(SteadyState, BorderRampGivesTheExactLinearRamp)
+// The lowest and highest temperature on the grid.
+std::pair<float, float> temperatureRange(const CellGrid& grid)
 {
-    const MaterialLibrary materials = aluminium();
-    CellGrid grid = initialCondition(5, 90, 60);  // 30 x 20 cells
-    ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    solver.step(grid, materials, true);
-
-    EXPECT_TRUE(solver.lastStep.solved);
-    const float columns = static_cast<float>(grid.size());
-    for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
-        for (std::size_t j = 1; j + 1 < grid[i].size(); ++j) {
-            EXPECT_NEAR(grid[i][j].temperature, 200.0f + 100.0f * static_cast<float>(i) / columns, 2e-3f)
-                << i << ", " << j;
-        }
-    }
-}
-
-TEST(SteadyState, FixedLeftEdgeSettlesAt200Everywhere)
-{
-    const MaterialLibrary materials = aluminium();
-    CellGrid grid = initialCondition(1, 30, 24);  // 10 x 8 cells
-    ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    solver.step(grid, materials, true);
-
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
     for (const auto& column : grid) {
         for (const Cell& cell : column) {
-            EXPECT_NEAR(cell.temperature, 200.0f, 1e-3f);
+            lowest = std::min(lowest, cell.temperature);
+            highest = std::max(highest, cell.temperature);
         }
     }
+    return {lowest, highest};
 }
+
+struct SteadyStateCase {
+    const char* name;
+    int initialCondition;
+    // The discrete Laplace solution at free cell (i, j) of a grid of C columns.
+    float (*expected)(std::size_t i, std::size_t columns);
+    bool directOnly;  // BiCGSTAB gets no iterations: the direct solve does the step
+    float tolerance;
+};
+
+void PrintTo(const SteadyStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SteadyState : public ::testing::TestWithParam<SteadyStateCase> {};
+
+// Time step 0 makes s = 0: one step solves the discrete Laplace problem, and
+// later steps keep it. Conduction creates no new extremes on any step.
+TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
+{
+    const SteadyStateCase& c = GetParam();
+    const MaterialLibrary materials = aluminium();
+    CellGrid grid = initialCondition(c.initialCondition, 120, 90);  // 40 x 30 cells
+    const auto [lowest, highest] = temperatureRange(grid);
+    ConductionSolver solver;
+    solver.timeStep = 0.0f;
+    if (c.directOnly) {
+        solver.iterationCap = 0;
+    }
+
+    for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
+        ::testing::internal::CaptureStdout();
+        solver.step(grid, materials, stepNumber == 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
+        EXPECT_EQ(solver.lastStep.directSolve, c.directOnly) << "step " << stepNumber;
+        const auto [low, high] = temperatureRange(grid);
+        EXPECT_GE(low, lowest - c.tolerance) << "step " << stepNumber;
+        EXPECT_LE(high, highest + c.tolerance) << "step " << stepNumber;
+    }
+
+    int mismatches = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            if (!grid[i][j].fixedTemperature &&
+                std::fabs(grid[i][j].temperature - c.expected(i, grid.size())) > c.tolerance && ++mismatches <= 3) {
+                ADD_FAILURE() << "cell (" << i << ", " << j << ") is " << grid[i][j].temperature << ", expected "
+                              << c.expected(i, grid.size());
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+float everywhere200(std::size_t, std::size_t)
+{
+    return 200.0f;
+}
+
+// BorderRamp fixes every edge cell on 200 + 100 i / C; a function linear in i
+// is harmonic, so the interior takes the same ramp.
+float linearRamp(std::size_t i, std::size_t columns)
+{
+    return 200.0f + 100.0f * static_cast<float>(i) / static_cast<float>(columns);
+}
+
+// BiCGSTAB stops at a relative residual of 2^-23; on 40 x 30 cells at time
+// step 0 the matrix's condition number is of order 5,000, which bounds the
+// error by about 5,000 x 1.2e-7 x 300 K = 0.2 K. The direct solve in double
+// leaves only the rounding to single precision, about 3e-5 K at 300.
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SteadyState,
+    ::testing::Values(SteadyStateCase{"FixedLeftEdgeSettlesAt200", 1, everywhere200, false, 0.2f},
+                      SteadyStateCase{"FixedLeftEdgeSettlesAt200Directly", 1, everywhere200, true, 1e-4f},
+                      SteadyStateCase{"BorderRampInteriorIsTheRamp", 5, linearRamp, false, 0.2f},
+                      SteadyStateCase{"BorderRampInteriorIsTheRampDirectly", 5, linearRamp, true, 1e-4f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class MaximumPrinciple : public ::testing::TestWithParam<int> {};
 
@@ -185,21 +234,17 @@ TEST_P(MaximumPrinciple, NoTemperatureLeavesTheInitialRange)
 {
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(GetParam(), 120, 90);  // 40 x 30 cells
-    float lowest = std::numeric_limits<float>::max();
-    float highest = std::numeric_limits<float>::lowest();
-    for (const auto& column : grid) {
-        for (const Cell& cell : column) {
-            lowest = std::min(lowest, cell.temperature);
-            highest = std::max(highest, cell.temperature);
-        }
-    }
+    const auto [lowest, highest] = temperatureRange(grid);
 
     ConductionSolver solver;
     // The solve stops at a relative residual of 2^-23; with s near 0.01 that
     // leaves errors of order 1e-3 K, well inside this slack.
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
+        ::testing::internal::CaptureStdout();
         solver.step(grid, materials, stepNumber == 0);
+        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         for (const auto& column : grid) {
             for (const Cell& cell : column) {
                 ASSERT_GE(cell.temperature, lowest - slack) << "step " << stepNumber;
@@ -241,6 +286,9 @@ TEST(TimeStep, LargerStepChangesTheFieldLessPerStep)
     EXPECT_LT(previousChange, 0.1f);
 }
 
+// After two steps, each free cell's previous temperature is the first step's
+// result (right after a load, previous and current agree, which would hide a
+// write-back that skips it); fixed cells are never written.
 TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
 {
     const MaterialLibrary materials = aluminium();
@@ -248,17 +296,26 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     const CellGrid start = grid;
     ConductionSolver solver;
     solver.step(grid, materials, true);
+    const CellGrid afterFirst = grid;
+    solver.step(grid, materials, false);
+    ASSERT_TRUE(solver.lastStep.solved);
+
+    int mismatches = 0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             const Cell& cell = grid[i][j];
-            if (cell.fixedTemperature) {
-                EXPECT_EQ(cell.temperature, start[i][j].temperature);
-                EXPECT_EQ(cell.previousTemperature, start[i][j].previousTemperature);
-            } else {
-                EXPECT_EQ(cell.previousTemperature, start[i][j].temperature);
+            const bool right = cell.fixedTemperature
+                                   ? cell.temperature == start[i][j].temperature &&
+                                         cell.previousTemperature == start[i][j].previousTemperature
+                                   : cell.previousTemperature == afterFirst[i][j].temperature &&
+                                         cell.temperature != afterFirst[i][j].temperature;
+            if (!right && ++mismatches <= 3) {
+                ADD_FAILURE() << "cell (" << i << ", " << j << "): " << cell.previousTemperature << " -> "
+                              << cell.temperature;
             }
         }
     }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Rebuild, HappensOnResetOrChangedShapeOnly)
@@ -380,93 +437,215 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
     EXPECT_NE(second.find(" is out of range for the thermal conductivity of Aluminum."), std::string::npos);
 }
 
-} // namespace
 
-namespace {
-
-// Single-precision BiCGSTAB breaks down (returns NaN) on this field at a time
-// step of 1e-6: the step must keep the field and say so once per reset.
-TEST(Breakdown, KeepsTheFieldAndWarnsOncePerReset)
+// The assembled system solved independently: dense LU in double precision.
+Eigen::VectorXd denseSolution(const ConductionSolver& solver)
 {
-    const MaterialLibrary materials = aluminium();
-    CellGrid grid = freshFixedLeftEdge(1366, 384);  // 455 x 128
-    const CellGrid start = grid;
-    ConductionSolver solver;
-    solver.timeStep = timeStepAfterDowns(3);
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
+    return dense.partialPivLu().solve(solver.rhs.cast<double>());
+}
 
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    ASSERT_TRUE(solver.lastStep.brokeDown);
-    solver.step(grid, materials, false);
-    const std::string output = ::testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(output, "Warning: the linear solver broke down at time step 1e-06; "
-                      "the temperatures were left unchanged.\n");
+// The largest difference between the free cells' temperatures and `expected`.
+double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, const Eigen::VectorXd& expected)
+{
+    double deviation = 0.0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            ASSERT_EQ(grid[i][j].temperature, start[i][j].temperature);
-            ASSERT_EQ(grid[i][j].previousTemperature, start[i][j].previousTemperature);
+            const std::int32_t p = solver.unknownIndex[i][j];
+            if (p != -1) {
+                deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
+            }
         }
     }
-
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    EXPECT_NE(::testing::internal::GetCapturedStdout(), "");
+    return deviation;
 }
 
-} // namespace
-
-namespace {
-
-// Here BiCGSTAB reports convergence on its recursive residual while the true
-// residual exceeds the right-hand side tenfold: the "solution" holds values
-// tens of thousands of kelvin below anything in the field. It must not be
-// written back.
-TEST(Breakdown, ConvergedButOutOfBoundsSolutionIsRejected)
+// FixedLeftEdge on 20 x 15 cells: its edge insulators double some entries,
+// and halving their rows makes the matrix symmetric.
+CellGrid fixedLeftEdge()
 {
-    const MaterialLibrary materials = aluminium();
-    CellGrid grid = freshFixedLeftEdge(600, 300);  // 200 x 100
-    const CellGrid start = grid;
-    ConductionSolver solver;
-    solver.timeStep = timeStepAfterDowns(3);
-
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    EXPECT_TRUE(solver.lastStep.outOfBounds);
-    solver.step(grid, materials, false);
-    const std::string output = ::testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(output, "Warning: the linear solver returned temperatures outside the field's range at time step "
-                      "1e-06; the temperatures were left unchanged.\n");
-    EXPECT_EQ(largestChange(start, grid), 0.0f);
+    return initialCondition(1, 60, 45);
 }
 
-} // namespace
+// 20 x 15 cells at random temperatures: the top row insulates but for its two
+// corners, which are free and not insulating; the other edge cells are fixed.
+// A top-row insulator next to a corner mirrors its neighbour below and so has
+// its row halved; the corner's row is not, so their two entries stay unequal.
+CellGrid partlyInsulatedEdge()
+{
+    std::srand(5u);
+    CellGrid grid = uniformGrid(20, 15, 0.0f);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const bool side = i == 0 || i + 1 == grid.size();
+            const bool fixed = (side && j > 0) || j + 1 == grid[i].size();
+            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), fixed, j == 0 && !side);
+        }
+    }
+    return grid;
+}
 
-namespace {
+struct FallbackCase {
+    const char* name;
+    CellGrid (*grid)();
+    bool cholesky;  // the symmetric path, or LU
+};
 
-// At 1e-8 on 100 x 50 cells the first attempt runs into the step's iteration
-// cap (16 per column plus row) without lowering the true residual: it is
-// dropped, the field stays, and the unchanged system is not solved again.
-TEST(Bounds, StalledAttemptIsDroppedAndNotRepeated)
+void PrintTo(const FallbackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Fallback : public ::testing::TestWithParam<FallbackCase> {};
+
+// A cap of three iterations stops BiCGSTAB long before it converges on any
+// machine: the direct solve must then write the exact solution of the same
+// system, step after step, analysing the pattern once.
+TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
 {
     const MaterialLibrary materials = aluminium();
-    CellGrid grid = freshFixedLeftEdge(300, 150);  // 100 x 50
-    const CellGrid start = grid;
+    CellGrid grid = GetParam().grid();
     ConductionSolver solver;
-    solver.timeStep = timeStepAfterDowns(5);
+    solver.iterationCap = 3;
+    // s near 1: the free corners of the unsymmetric grid, whose missing slots
+    // act as 0 K, then stay inside the table over these steps.
+    solver.timeStep = 0.1f;
 
+    for (int stepNumber = 0; stepNumber < 2; ++stepNumber) {
+        ::testing::internal::CaptureStdout();
+        solver.step(grid, materials, stepNumber == 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        ASSERT_TRUE(solver.lastStep.solved);
+        EXPECT_FALSE(solver.lastStep.converged);
+        EXPECT_TRUE(solver.lastStep.directSolve);
+        EXPECT_GT(solver.lastStep.iterations, 0);
+        EXPECT_LE(solver.lastStep.iterations, 3);
+        EXPECT_EQ(solver.directSolver.usesCholesky(), GetParam().cholesky);
+        EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3) << "step " << stepNumber;
+    }
+    EXPECT_EQ(solver.directSolver.analyses, 1);
+
+    // A reset analyses anew, even where the pattern stays: without its
+    // insulators the same grid has the same entries, but none doubled.
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            cell.insulator = false;
+        }
+    }
     solver.step(grid, materials, true);
+    EXPECT_TRUE(solver.lastStep.directSolve);
+    EXPECT_EQ(solver.directSolver.analyses, 2);
+    EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, Fallback,
+                         ::testing::Values(FallbackCase{"Symmetric", fixedLeftEdge, true},
+                                           FallbackCase{"Unsymmetric", partlyInsulatedEdge, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counting BiCGSTAB's iterations must not change its arithmetic: the step's
+// solve gives, bit for bit, what Eigen's own solver gives on the same system.
+TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
+{
+    const MaterialLibrary materials = aluminium();
+    CellGrid grid = initialCondition(0, 120, 90);
+    ConductionSolver solver;
+    solver.renumber(grid, true);
+    solver.assemble(grid, materials);
+    solver.buildMatrix();
+    const Eigen::VectorXf guess = solver.solution;
+    ASSERT_TRUE(solver.solve());
+
+    Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
+    reference.setTolerance(1.1920929e-07f);
+    reference.compute(solver.matrix);
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    ASSERT_EQ(reference.info(), Eigen::Success);
     EXPECT_EQ(solver.lastStep.attempts, 1);
-    EXPECT_EQ(solver.lastStep.iterations, ConductionSolver::iterationsPerGridLine * (100 + 50));
-    EXPECT_TRUE(solver.lastStep.stalled);
-    EXPECT_FALSE(solver.lastStep.brokeDown);
-    EXPECT_EQ(largestChange(start, grid), 0.0f);
-
-    solver.step(grid, materials, false);
-    EXPECT_TRUE(solver.lastStep.repeated);
-    EXPECT_EQ(solver.lastStep.attempts, 0);
-    EXPECT_EQ(largestChange(start, grid), 0.0f);
+    EXPECT_EQ(solver.lastStep.iterations, reference.iterations());
+    EXPECT_TRUE(solver.solution == expected);
 }
+
+// 20 x 15 free cells at random temperatures, every edge cell insulating: no
+// cell holds the field, so at time step 0 any uniform field solves the system.
+CellGrid insulatedEverywhere()
+{
+    std::srand(7u);
+    CellGrid grid = uniformGrid(20, 15, 0.0f);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const bool edge = i == 0 || j == 0 || i + 1 == grid.size() || j + 1 == grid[i].size();
+            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
+        }
+    }
+    return grid;
+}
+
+// Systems without a usable solution, on any machine:
+// - a material row whose density is a word makes every coefficient between
+//   100 and 300 NaN;
+// - an infinite time step makes them infinite;
+// - a singular system has no unique solution.
+// The field stays as it was, and the warning comes once until the next reset.
+struct NoSolutionCase {
+    const char* name;
+    const char* densityAt200;
+    CellGrid (*grid)();
+    float timeStep;
+    const char* warning;
+};
+
+void PrintTo(const NoSolutionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NoSolution : public ::testing::TestWithParam<NoSolutionCase> {};
+
+TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
+{
+    const NoSolutionCase& c = GetParam();
+    TemporaryDirectory directory;
+    const MaterialLibrary materials{Material(directory.write(
+        "table.txt", std::string("Aluminum\n100 302 482 2.731\n200 237 798 ") + c.densityAt200 +
+                         "\n300 237 903 2.702\n400 240 949 2.683\n_end_\n"))};
+    ASSERT_TRUE(materials.front().valid);
+    CellGrid grid = c.grid();
+    const CellGrid start = grid;
+    ConductionSolver solver;
+    solver.timeStep = c.timeStep;
+
+    ::testing::internal::CaptureStdout();
+    solver.step(grid, materials, true);
+    EXPECT_FALSE(solver.lastStep.solved);
+    EXPECT_TRUE(solver.lastStep.directSolve);
+    solver.step(grid, materials, false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+    int changed = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const bool same = std::memcmp(&grid[i][j], &start[i][j], sizeof(Cell)) == 0;
+            changed += same ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(changed, 0);
+
+    ::testing::internal::CaptureStdout();
+    solver.step(grid, materials, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, NoSolution,
+    ::testing::Values(NoSolutionCase{"NaNInTheTable", "dense", fixedLeftEdge, 0.001f,
+                                     "Warning: the linear solver found no solution at time step 0.001; "
+                                     "the temperatures were left unchanged.\n"},
+                      NoSolutionCase{"InfiniteTimeStep", "2.718", fixedLeftEdge, std::numeric_limits<float>::infinity(),
+                                     "Warning: the linear solver found no solution at time step inf; "
+                                     "the temperatures were left unchanged.\n"},
+                      NoSolutionCase{"NoFixedCellAtTimeStepZero", "2.718", insulatedEverywhere, 0.0f,
+                                     "Warning: the linear solver found no solution at time step 0; "
+                                     "the temperatures were left unchanged.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,9 +12,13 @@
 
 #include "sim/ConductionSolver.h"
 #include "sim/InitialConditions.h"
-#include "TestFiles.h"
+#include "GridChecks.h"
+#include "ScratchDirectory.h"
 
 namespace {
+
+using pelmora::testing::initialCondition;
+using pelmora::testing::ScratchDirectory;
 
 MaterialLibrary aluminium()
 {
@@ -32,13 +36,6 @@ CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature)
             setCell(cell, temperature, false, false);
         }
     }
-    return grid;
-}
-
-CellGrid initialCondition(int index, unsigned width, unsigned height)
-{
-    CellGrid grid;
-    fillInitialCondition(grid, index, width, height);
     return grid;
 }
 
@@ -605,8 +602,8 @@ class NoSolution : public ::testing::TestWithParam<NoSolutionCase> {};
 TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
 {
     const NoSolutionCase& c = GetParam();
-    TemporaryDirectory directory;
-    const MaterialLibrary materials{Material(directory.write(
+    ScratchDirectory directory;
+    const MaterialLibrary materials{Material(directory.writeFile(
         "table.txt", std::string("Aluminum\n100 302 482 2.731\n200 237 798 ") + c.densityAt200 +
                          "\n300 237 903 2.702\n400 240 949 2.683\n_end_\n"))};
     ASSERT_TRUE(materials.front().valid);

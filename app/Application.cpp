@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include <array>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include "KeyControls.h"
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "render/ColourLegend.h"
@@ -22,21 +22,6 @@ namespace {
 
 const char* const fontPath = "assets/Minecraftia.ttf";
 const char* const materialPath = "assets/AluminumData.txt";
-
-// Acts once per press: when the key is first seen down, then not again until
-// it has been seen up.
-bool latchPressed(sf::Keyboard::Key key, bool& held)
-{
-    const bool down = sf::Keyboard::isKeyPressed(key);
-    if (!held && down) {
-        held = true;
-        return true;
-    }
-    if (held && !down) {
-        held = false;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -87,13 +72,8 @@ void Application::run()
     bool resetSolver = true;
     loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
 
-    bool upKeyHeld = false;
-    bool downKeyHeld = false;
-    bool colourKeyHeld = false;
-    const std::array<sf::Keyboard::Key, 10> numberKeys = {
-        sf::Keyboard::Num1, sf::Keyboard::Num2, sf::Keyboard::Num3, sf::Keyboard::Num4, sf::Keyboard::Num5,
-        sf::Keyboard::Num6, sf::Keyboard::Num7, sf::Keyboard::Num8, sf::Keyboard::Num9, sf::Keyboard::Num0};
-    std::array<bool, 10> numberKeyHeld{};
+    KeyControls keyControls;
+    const KeyControls::IsKeyDown isKeyDown = &sf::Keyboard::isKeyPressed;
 
     // The size the window is known to have. X11 (and window managers) send a
     // Resized event with the opening size right after the window opens; only
@@ -123,34 +103,28 @@ void Application::run()
 
         const sf::Time frameTime = frameClock.restart();
 
-        if (sf::Keyboard::isKeyPressed(sf::Keyboard::Q)) {
+        const KeyActions keys = keyControls.read(isKeyDown, solver.timeStep);
+        if (keys.quit) {
             window.close();
             break;
         }
 
         std::ostringstream timeStepText;
-        timeStepText << solver.timeStep;
+        timeStepText << keys.timeStepAtFrameStart;
         if (interaction.paused) {
             timeStepText << " (paused)";
         }
 
-        if (latchPressed(sf::Keyboard::Up, upKeyHeld)) {
-            solver.timeStep *= 10.0f;
-        }
-        if (latchPressed(sf::Keyboard::Down, downKeyHeld)) {
-            solver.timeStep *= 0.1f;
-        }
-        if (latchPressed(sf::Keyboard::T, colourKeyHeld)) {
+        solver.timeStep = keys.timeStep;
+        if (keys.flipColourMode) {
             renderer.hueMode = !renderer.hueMode;
         }
-
-        for (std::size_t index = 0; index < numberKeys.size(); ++index) {
-            if (!latchPressed(numberKeys[index], numberKeyHeld[index])) {
-                continue;
+        for (int index = 0; index < initialConditionCount; ++index) {
+            if (keys.load[static_cast<std::size_t>(index)]) {
+                loadInitialCondition(index);
             }
-            if (index < static_cast<std::size_t>(initialConditionCount)) {
-                loadInitialCondition(static_cast<int>(index));
-            }
+        }
+        if (keys.resetViewAndSolver) {
             const float viewWidth = static_cast<float>(settings.width) / 3.0f;
             const float viewHeight = static_cast<float>(settings.height) / 3.0f;
             window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));

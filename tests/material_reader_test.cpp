@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "materials/Material.h"
 
 namespace {
+
+using pelmora::testing::ScratchDirectory;
 
 const char* const exampleLine = "300    237    903    2.70";
 
@@ -50,8 +52,8 @@ class MaterialRead : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(MaterialRead, ReadsUpToTheMarkerAndReportsFailures)
 {
     const ReadCase& c = GetParam();
-    TemporaryDirectory directory;
-    const std::string path = directory.write("material.txt", c.contents);
+    ScratchDirectory directory;
+    const std::string path = directory.writeFile("material.txt", c.contents);
 
     ::testing::internal::CaptureStdout();
     const Material material(path);
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MaterialRead, ::testing::ValuesIn(readCases()),
 
 TEST(MaterialRead, MissingFileReportsThePathUnchanged)
 {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     const std::string path = directory.pathOf("no such dir/../Aluminum Data.txt");
 
     ::testing::internal::CaptureStdout();
@@ -89,7 +91,7 @@ TEST(MaterialRead, MissingFileReportsThePathUnchanged)
 
 TEST(MaterialRead, DirectoryIsNotAMaterialFile)
 {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     const std::string path = directory.pathOf("");
 
     ::testing::internal::CaptureStdout();
@@ -113,8 +115,8 @@ class DataLine : public ::testing::TestWithParam<RowCase> {};
 // density; the row's field order differs.
 TEST_P(DataLine, GivesTheExampleRow)
 {
-    TemporaryDirectory directory;
-    const std::string path = directory.write("m.txt", "Aluminum\n" + GetParam().line + "\n_end_\n");
+    ScratchDirectory directory;
+    const std::string path = directory.writeFile("m.txt", "Aluminum\n" + GetParam().line + "\n_end_\n");
     const Material material(path);
 
     ASSERT_TRUE(material.valid);
@@ -150,8 +152,8 @@ class ShortDataLine : public ::testing::TestWithParam<ShortLineCase> {};
 // a silent 0, so the lookups report it instead of computing with it.
 TEST_P(ShortDataLine, MissingNumbersAreQuietNaN)
 {
-    TemporaryDirectory directory;
-    const std::string path = directory.write("m.txt", "Al\n" + GetParam().line + "\n_end_\n");
+    ScratchDirectory directory;
+    const std::string path = directory.writeFile("m.txt", "Al\n" + GetParam().line + "\n_end_\n");
     const Material material(path);
 
     ASSERT_TRUE(material.valid);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "materials/Material.h"
 
 namespace {
@@ -16,8 +16,8 @@ namespace {
 // field shows.
 Material makeMaterial(const std::string& contents)
 {
-    TemporaryDirectory directory;
-    return Material(directory.write("m.txt", contents));
+    pelmora::testing::ScratchDirectory directory;
+    return Material(directory.writeFile("m.txt", contents));
 }
 
 const char* const table =

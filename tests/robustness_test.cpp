@@ -3,11 +3,9 @@
 // that the program neither crashes nor hangs, says what it should, and still
 // quits on Q with exit code 0.
 //
-// Frames are counted outside the program: it runs with a small preloaded
-// library (scripts/swap_counter.c, built here on first use with the system C
-// compiler) that counts glXSwapBuffers calls and the longest gap between two
-// of them. The count also lets a key press wait for frames instead of a fixed
-// time, so a press is seen exactly once however slow the frames get.
+// Frames are counted outside the program (CountedProgram): every key press
+// waits for frames instead of a fixed time, so a press is seen exactly once
+// however slow the frames get, and the longest frame is on record.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RunningProgram.h"
+#include "CountedProgram.h"
+#include "ImageChecks.h"
 
 namespace {
 
@@ -39,185 +38,9 @@ using Seconds = std::chrono::duration<double>;
 // Generous on purpose: these bound a hang, not a speed. Speed is measured in
 // the benchmarks; the figures seen here are printed for the record.
 constexpr auto startupLimit = 120s;
-constexpr auto frameLimit = 60s;
+constexpr auto frameLimit = CountedProgram::frameLimit;
 
 double secondsSince(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
-
-// ---------------------------------------------------------------------------
-// Frame counter
-
-fs::path swapCounterPath()
-{
-    return fs::temp_directory_path() / ("pelmora-swap-counter-" + std::to_string(getpid()) + ".so");
-}
-
-// Built once per test run; empty if it could not be built.
-const fs::path& swapCounterLibrary()
-{
-    static const fs::path library = [] {
-        const fs::path source = fs::path(PELMORA_ASSETS).parent_path() / "scripts" / "swap_counter.c";
-        const std::string command =
-            "cc -shared -fPIC -O2 -o '" + swapCounterPath().string() + "' '" + source.string() + "' -ldl";
-        if (std::system(command.c_str()) != 0 || !fs::exists(swapCounterPath())) {
-            return fs::path();
-        }
-        return swapCounterPath();
-    }();
-    return library;
-}
-
-struct RemoveSwapCounterLibrary {
-    ~RemoveSwapCounterLibrary()
-    {
-        std::error_code ignored;
-        fs::remove(swapCounterPath(), ignored);
-    }
-} removeSwapCounterLibrary;
-
-struct FrameStatus {
-    std::uint64_t frames = 0;
-    std::uint64_t longestGapUs = 0;
-};
-
-FrameStatus readFrameStatus(const fs::path& file)
-{
-    FrameStatus status;
-    std::ifstream in(file);
-    std::string item;
-    while (in >> item) {
-        const auto equals = item.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const std::string key = item.substr(0, equals);
-        const std::uint64_t value = std::strtoull(item.c_str() + equals + 1, nullptr, 10);
-        if (key == "frames") status.frames = value;
-        if (key == "max_us") status.longestGapUs = value;
-    }
-    return status;
-}
-
-// Sets the preload for the one child started while it lives: the test's own
-// helpers (shell, xdotool, import) must not inherit it.
-class PreloadedEnvironment {
-public:
-    explicit PreloadedEnvironment(const fs::path& statusFile)
-    {
-        setenv("LD_PRELOAD", swapCounterLibrary().c_str(), 1);
-        setenv("SWAP_COUNTER_FILE", statusFile.c_str(), 1);
-        const char* previous = std::getenv("ASAN_OPTIONS");
-        savedAsanOptions = previous ? std::optional<std::string>(previous) : std::nullopt;
-        // A sanitizer build wants its runtime first; the preload comes before it,
-        // which does not matter for the one function it wraps.
-        setenv("ASAN_OPTIONS", ("verify_asan_link_order=0:" + savedAsanOptions.value_or("")).c_str(), 1);
-        // After a window has been open, the leak checker reports two small
-        // blocks with no frame in the program (the sanitizer runtime's or a
-        // graphics library's; the stack is cut short). A leak report then
-        // must not end the run with a failure code: leaksInTheProgram judges
-        // the report instead.
-        previous = std::getenv("LSAN_OPTIONS");
-        savedLsanOptions = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("LSAN_OPTIONS", ("exitcode=0:" + savedLsanOptions.value_or("")).c_str(), 1);
-    }
-    ~PreloadedEnvironment()
-    {
-        unsetenv("LD_PRELOAD");
-        unsetenv("SWAP_COUNTER_FILE");
-        restore("ASAN_OPTIONS", savedAsanOptions);
-        restore("LSAN_OPTIONS", savedLsanOptions);
-    }
-
-private:
-    static void restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-    std::optional<std::string> savedAsanOptions;
-    std::optional<std::string> savedLsanOptions;
-};
-
-// ---------------------------------------------------------------------------
-// The program with its frames counted
-
-class CountedProgram {
-public:
-    explicit CountedProgram(const ScratchDirectory& directory)
-        : statusFile(directory.path() / "frames.txt"), started(Clock::now())
-    {
-        PreloadedEnvironment environment(statusFile);
-        program.emplace(directory.path());
-    }
-
-    RunningProgram& operator*() { return *program; }
-    RunningProgram* operator->() { return &*program; }
-
-    FrameStatus status() const { return readFrameStatus(statusFile); }
-    std::uint64_t frames() const { return status().frames; }
-    double longestFrameSeconds() const { return static_cast<double>(status().longestGapUs) / 1e6; }
-    Clock::time_point startTime() const { return started; }
-
-    // Waits until `count` more frames have been presented; false when the
-    // program ends or no frame comes within the frame limit.
-    bool waitFrames(std::uint64_t count)
-    {
-        const std::uint64_t target = frames() + count;
-        auto lastProgress = Clock::now();
-        std::uint64_t last = frames();
-        while (true) {
-            const std::uint64_t now = frames();
-            if (now >= target) {
-                return true;
-            }
-            if (!program->running()) {
-                return false;
-            }
-            if (now != last) {
-                last = now;
-                lastProgress = Clock::now();
-            }
-            if (Clock::now() - lastProgress > frameLimit) {
-                return false;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    // Holds the key until a whole frame has begun and ended after it went
-    // down, then releases it the same way: the program acts on it exactly
-    // once. Returns the time from key down until that frame was presented, a
-    // bound on how long the program took to take the key.
-    std::optional<double> press(const std::string& key)
-    {
-        const auto down = Clock::now();
-        std::system(("xdotool keydown " + key).c_str());
-        const bool seenDown = waitFrames(2);
-        const double response = secondsSince(down);
-        std::system(("xdotool keyup " + key).c_str());
-        if (!seenDown || !waitFrames(2)) {
-            return std::nullopt;
-        }
-        return response;
-    }
-
-    // Q ends the loop at once; the program then pauses one second and exits.
-    std::optional<ExitStatus> quit()
-    {
-        std::system("xdotool keydown q");
-        const auto status = program->waitForExit(frameLimit + 10s);
-        std::system("xdotool keyup q");
-        return status;
-    }
-
-private:
-    fs::path statusFile;
-    Clock::time_point started;
-    std::optional<RunningProgram> program;
-};
 
 // The lines of a leak report (sanitizer build) that point into the project:
 // its sources or its binary. Empty when there is no report or when no frame
@@ -296,11 +119,6 @@ bool isHueColour(sf::Color colour)
 }
 
 bool isBlack(sf::Color colour) { return colour.r == 0 && colour.g == 0 && colour.b == 0; }
-
-// The two black overlay lines at (10, 10) and (10, 20) in view units, with a
-// margin for the longest texts ("FPS: 1234.5", "1e-11"); `scale` is pixels
-// per view unit.
-bool underOverlay(unsigned x, unsigned y, unsigned scale) { return x < 90 * scale && y < 40 * scale; }
 
 struct FieldCheck {
     unsigned pixels = 0;
@@ -432,7 +250,6 @@ class HostileMaterialFile : public ::testing::TestWithParam<HostileFile> {};
 
 TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
 {
-    ASSERT_FALSE(swapCounterLibrary().empty()) << "could not build scripts/swap_counter.c with cc";
     const HostileFile& file = GetParam();
     ScratchDirectory directory;
     directory.copyFont();
@@ -447,12 +264,13 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
     record("file size in MB",
            static_cast<double>(fs::file_size(directory.path() / "assets" / "AluminumData.txt")) / megabyte);
 
+    const auto started = Clock::now();
     CountedProgram program(directory);
 
     if (file.outcome == Outcome::Rejected) {
         ASSERT_TRUE(program->waitForOutput("Simulation console terminating.\n", startupLimit))
             << firstLines(program->standardOutput(), 5);
-        record("seconds until rejected", secondsSince(program.startTime()));
+        record("seconds until rejected", secondsSince(started));
         const auto status = program->waitForExit(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_FALSE(status->signalled);
@@ -470,7 +288,7 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
     // the window opened and one whole frame ran.
     ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", startupLimit))
         << "stdout:\n" << firstLines(program->standardOutput(), 10) << "stderr:\n" << program->standardError();
-    record("seconds until the first frame", secondsSince(program.startTime()));
+    record("seconds until the first frame", secondsSince(started));
     ASSERT_TRUE(program.waitFrames(3)) << "the program stopped presenting frames";
     record("longest frame in seconds", program.longestFrameSeconds());
 
@@ -519,7 +337,6 @@ class AbusedProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(swapCounterLibrary().empty()) << "could not build scripts/swap_counter.c with cc";
         directory.copyAssets();
         program.emplace(directory);
         ASSERT_FALSE((*program)->findWindow(30s).empty()) << (*program)->standardError();
@@ -551,9 +368,9 @@ protected:
 
     bool resize(unsigned width, unsigned height)
     {
-        const bool resized = (*program)->resizeWindow(width, height);
-        EXPECT_TRUE(resized) << "the X server does not report " << width << " x " << height;
-        return resized && program->waitFrames(2);
+        const bool resized = program->resize(width, height);
+        EXPECT_TRUE(resized) << "no frame after resizing to " << width << " x " << height;
+        return resized;
     }
 
     std::vector<std::string> outputLines() { return lines((*program)->standardOutput()); }

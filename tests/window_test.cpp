@@ -2,17 +2,15 @@
 // a window resize, checked from screenshots and standard output.
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
 
-#include "RunningProgram.h"
+#include "CountedProgram.h"
+#include "ImageChecks.h"
 #include "render/ColourMap.h"
 
 namespace {
@@ -47,63 +45,11 @@ constexpr unsigned openingHeight = 256;
 const sf::Color red(255, 0, 0);      // 200, the scale's lower bound, in the hue ramp
 const sf::Color magenta(255, 0, 255); // 300, the scale's upper bound, in the hue ramp
 
-// The time for a few frames to run: the program manages 15-60 frames per
-// second under Xvfb, so this covers several frames even on a busy machine.
-constexpr auto settle = 800ms;
-
-// The two black overlay lines at (10, 10) and (10, 20), in view units, with
-// a margin; `scale` is the number of pixels per view unit.
-bool underOverlay(unsigned x, unsigned y, unsigned scale)
-{
-    return x >= 4 * scale && x < 80 * scale && y >= 4 * scale && y < 40 * scale;
-}
-
 // The colour of temperature T on the fixed 200..300 scale, computed as the
 // renderer does: in single precision.
 sf::Color colourOf(float temperature, bool hueMode)
 {
     return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
-}
-
-std::string describe(sf::Color colour)
-{
-    std::ostringstream text;
-    text << '(' << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ')';
-    return text.str();
-}
-
-// Compares every pixel for which `expected` gives a colour; reports how many
-// differ and the first few, so that one broken row does not flood the log.
-::testing::AssertionResult pixelsMatch(const sf::Image& image,
-                                       const std::function<std::optional<sf::Color>(unsigned, unsigned)>& expected)
-{
-    const sf::Vector2u size = image.getSize();
-    unsigned checked = 0;
-    unsigned wrong = 0;
-    std::ostringstream examples;
-    for (unsigned y = 0; y < size.y; ++y) {
-        for (unsigned x = 0; x < size.x; ++x) {
-            const std::optional<sf::Color> want = expected(x, y);
-            if (!want) {
-                continue;
-            }
-            ++checked;
-            const sf::Color seen = image.getPixel(x, y);
-            if (seen != *want) {
-                if (++wrong <= 5) {
-                    examples << "\n  pixel (" << x << ", " << y << "): " << describe(seen) << ", expected "
-                             << describe(*want);
-                }
-            }
-        }
-    }
-    if (checked == 0) {
-        return ::testing::AssertionFailure() << "no pixel was checked";
-    }
-    if (wrong > 0) {
-        return ::testing::AssertionFailure() << wrong << " of " << checked << " pixels differ:" << examples.str();
-    }
-    return ::testing::AssertionSuccess() << checked << " pixels match";
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part)
@@ -123,49 +69,51 @@ protected:
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
         directory.copyAssets();
-        program.emplace(directory.path());
-        windowId = program->findWindow(30s);
-        ASSERT_FALSE(windowId.empty()) << "no window titled Pelmora; stderr:\n" << program->standardError();
-        ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", 20s)) << program->standardOutput();
-        std::this_thread::sleep_for(settle);
+        program.emplace(directory);
+        windowId = (*program)->findWindow(30s);
+        ASSERT_FALSE(windowId.empty()) << "no window titled Pelmora; stderr:\n" << (*program)->standardError();
+        ASSERT_TRUE((*program)->waitForOutput("(x, y): 455, 256\n", 20s)) << (*program)->standardOutput();
+        ASSERT_TRUE(program->waitFrames(3)) << "no frames after the first";
     }
 
-    void pressKey(const std::string& keyName)
-    {
-        program->holdKey(keyName);
-        std::this_thread::sleep_for(settle);
-    }
+    // Presses a key; the test cannot go on if the program stopped taking keys.
+    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
 
     sf::Image screenshot(unsigned width, unsigned height)
     {
-        sf::Image image = program->screenshot();
+        sf::Image image = (*program)->screenshot();
         EXPECT_EQ(image.getSize(), sf::Vector2u(width, height)) << "screenshot of the wrong size";
         return image;
     }
 
+    std::string output() { return (*program)->standardOutput(); }
+
     // Q closes the window at once; the program then says goodbye, pauses and
-    // exits with 0.
+    // exits with 0. Q stays down until the exit, as CountedProgram::quit
+    // holds it, so that the window can be looked for in the pause.
     void quitAndExpectCleanExit()
     {
-        ASSERT_TRUE(program->running()) << "the program ended before Q; stderr:\n" << program->standardError();
-        program->holdKey("q", 200ms);
-        ASSERT_TRUE(program->waitForOutput("Simulation console terminating.\n", 10s)) << program->standardOutput();
-        EXPECT_TRUE(program->findWindow(0ms).empty()) << "the window is still open after the terminating line";
-        const auto status = program->waitForExit(10s);
+        ASSERT_TRUE((*program)->running()) << "the program ended before Q; stderr:\n" << (*program)->standardError();
+        std::system("xdotool keydown q");
+        const bool terminated = (*program)->waitForOutput("Simulation console terminating.\n", 60s);
+        const bool windowGone = (*program)->findWindow(0ms).empty();
+        const auto status = (*program)->waitForExit(10s);
+        std::system("xdotool keyup q");
+        ASSERT_TRUE(terminated) << output();
+        EXPECT_TRUE(windowGone) << "the window is still open after the terminating line";
         ASSERT_TRUE(status.has_value()) << "the program did not exit after Q";
         EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
+        EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError();
     }
 
     ScratchDirectory directory;
-    std::optional<RunningProgram> program;
+    std::optional<CountedProgram> program;
     std::string windowId;
 };
 
 TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
 {
-    EXPECT_EQ(commandOutput("xdotool getwindowname " + windowId), "Pelmora\n");
-    EXPECT_EQ(program->windowSize(), std::make_pair(openingWidth, openingHeight));
+    EXPECT_EQ((*program)->windowSize(), std::make_pair(openingWidth, openingHeight));
 
     const sf::Image image = screenshot(openingWidth, openingHeight);
     ASSERT_EQ(image.getSize(), sf::Vector2u(openingWidth, openingHeight));
@@ -189,7 +137,7 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
     EXPECT_EQ(blackOutsideText, 0u);
 
     quitAndExpectCleanExit();
-    EXPECT_EQ(program->standardOutput(),
+    EXPECT_EQ(output(),
               "Simulation console starting up.\n"
               "(x, y): 455, 256\n"
               "Simulation console terminating.\n");
@@ -197,7 +145,7 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
 
 TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
 {
-    pressKey("6");
+    press("6");
 
     // Edge cell (i, j) is fixed at 200 + 100 i / C for the grid's C columns.
     const auto rampEdges = [](bool hueMode) {
@@ -213,7 +161,7 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
     };
 
     EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp";
-    pressKey("t");
+    press("t");
     const sf::Image grey = screenshot(openingWidth, openingHeight);
     EXPECT_TRUE(pixelsMatch(grey, rampEdges(false))) << "grey ramp after T";
     // Every pixel of the field is grey, not only the edges.
@@ -224,17 +172,17 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
         const sf::Color seen = grey.getPixel(x, y);
         return sf::Color(seen.r, seen.r, seen.r);
     })) << "grey ramp after T";
-    pressKey("t");
+    press("t");
     EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp after T, T";
 
     // Same grid size: no new size line.
-    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+    EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
     quitAndExpectCleanExit();
 }
 
 TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
 {
-    pressKey("3");
+    press("3");
 
     // Columns 114..340 and rows 65..191 are fixed at 300; the ring of cells
     // around them is free and can never quite reach 300.
@@ -266,10 +214,11 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
         // The border is still held at 200.
         EXPECT_EQ(image.getPixel(0, openingHeight / 2), red);
         EXPECT_EQ(image.getPixel(openingWidth / 2, openingHeight - 1), red);
-        std::this_thread::sleep_for(1500ms);
+        // Let the field around the block evolve between the looks.
+        ASSERT_TRUE(program->waitFrames(30));
     }
 
-    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+    EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
     quitAndExpectCleanExit();
 }
 
@@ -277,16 +226,12 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
 {
     constexpr unsigned width = 1200, height = 600;
     constexpr unsigned columns = width / 3, rows = height / 3;
-    // Keep the enlarged window on the screen: import only sees visible parts.
-    commandOutput("xdotool windowmove " + windowId + " 0 0");
-    ASSERT_TRUE(program->resizeWindow(width, height));
-    std::this_thread::sleep_for(settle);
+    ASSERT_TRUE(program->resize(width, height));
     // A resize alone builds nothing.
-    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 1u) << program->standardOutput();
+    EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
 
-    program->holdKey("1");
-    ASSERT_TRUE(program->waitForOutput("(x, y): 400, 200\n", 10s)) << program->standardOutput();
-    std::this_thread::sleep_for(settle);
+    press("1");
+    ASSERT_TRUE((*program)->waitForOutput("(x, y): 400, 200\n", 10s)) << output();
 
     const sf::Image image = screenshot(width, height);
     ASSERT_EQ(image.getSize(), sf::Vector2u(width, height));
@@ -319,7 +264,7 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
     EXPECT_GT(changes, columns * rows / 10) << "the field looks flat";
 
     quitAndExpectCleanExit();
-    EXPECT_EQ(occurrences(program->standardOutput(), "(x, y): "), 2u) << program->standardOutput();
+    EXPECT_EQ(occurrences(output(), "(x, y): "), 2u) << output();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -52,41 +53,6 @@ std::string trimmed(std::string text)
 
 } // namespace
 
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = (fs::temp_directory_path() / "pelmora-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary directory");
-    }
-    root = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-}
-
-void ScratchDirectory::copyFont() const
-{
-    fs::create_directories(root / "assets");
-    fs::copy_file(fs::path(PELMORA_ASSETS) / "Minecraftia.ttf", root / "assets" / "Minecraftia.ttf");
-}
-
-void ScratchDirectory::copyMaterial() const
-{
-    fs::create_directories(root / "assets");
-    fs::copy_file(fs::path(PELMORA_ASSETS) / "AluminumData.txt", root / "assets" / "AluminumData.txt");
-}
-
-void ScratchDirectory::writeFile(const std::string& relativePath, const std::string& contents) const
-{
-    const fs::path target = root / relativePath;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out << contents;
-}
-
 std::string commandOutput(const std::string& command)
 {
     std::string output;
@@ -103,10 +69,31 @@ std::string commandOutput(const std::string& command)
     return output;
 }
 
-RunningProgram::RunningProgram(const fs::path& workingDirectory) : directory(workingDirectory)
+RunningProgram::RunningProgram(const fs::path& workingDirectory, const std::vector<std::string>& environment)
+    : directory(workingDirectory)
 {
     const std::string out = (directory / "stdout.txt").string();
     const std::string err = (directory / "stderr.txt").string();
+
+    // The child's environment, built before the fork: the test's own, with
+    // `environment` on top.
+    std::vector<std::string> variables(environment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        const bool overridden = std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
+            return given.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!overridden) {
+            variables.push_back(variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     processId = fork();
     if (processId < 0) {
         throw std::runtime_error("fork failed");
@@ -124,7 +111,8 @@ RunningProgram::RunningProgram(const fs::path& workingDirectory) : directory(wor
         dup2(nullFd, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        execl(PELMORA_BINARY, PELMORA_BINARY, static_cast<char*>(nullptr));
+        char* const argv[] = {const_cast<char*>(PELMORA_BINARY), nullptr};
+        execve(PELMORA_BINARY, argv, envp.data());
         _exit(127);
     }
 }
@@ -182,21 +170,17 @@ std::string RunningProgram::findWindow(std::chrono::milliseconds timeout)
     return windowId;
 }
 
-void RunningProgram::holdKey(const std::string& keyName, std::chrono::milliseconds hold) const
-{
-    std::system(("xdotool keydown " + keyName).c_str());
-    std::this_thread::sleep_for(hold);
-    std::system(("xdotool keyup " + keyName).c_str());
-    // Let the program see the key up before anything else happens.
-    std::this_thread::sleep_for(hold);
-}
-
-std::pair<unsigned, unsigned> RunningProgram::windowSize()
+const std::string& RunningProgram::window()
 {
     if (windowId.empty()) {
         findWindow();
     }
-    const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + windowId + " 2>/dev/null");
+    return windowId;
+}
+
+std::pair<unsigned, unsigned> RunningProgram::windowSize()
+{
+    const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window() + " 2>/dev/null");
     unsigned width = 0;
     unsigned height = 0;
     std::istringstream lines(geometry);
@@ -210,29 +194,20 @@ std::pair<unsigned, unsigned> RunningProgram::windowSize()
 
 bool RunningProgram::resizeWindow(unsigned width, unsigned height)
 {
-    if (windowId.empty()) {
-        findWindow();
-    }
     // Without a window manager a grown window can run off the screen, and a
     // screenshot then holds only its visible part.
-    std::system(("xdotool windowmove " + windowId + " 0 0").c_str());
-    std::system(("xdotool windowsize " + windowId + " " + std::to_string(width) + " " + std::to_string(height))
+    std::system(("xdotool windowmove " + window() + " 0 0").c_str());
+    std::system(("xdotool windowsize " + window() + " " + std::to_string(width) + " " + std::to_string(height))
                     .c_str());
-    const bool resized = pollUntil(10s, [&] { return windowSize() == std::make_pair(width, height); });
-    // Give the program a few frames to take the Resized event.
-    std::this_thread::sleep_for(300ms);
-    return resized;
+    return pollUntil(10s, [&] { return windowSize() == std::make_pair(width, height); });
 }
 
 sf::Image RunningProgram::screenshot()
 {
-    if (windowId.empty()) {
-        findWindow();
-    }
     const fs::path file = directory / "screenshot.png";
     std::error_code ignored;
     fs::remove(file, ignored);
-    std::system(("import -window " + windowId + " png:" + file.string() + " 2>/dev/null").c_str());
+    std::system(("import -window " + window() + " png:" + file.string() + " 2>/dev/null").c_str());
     sf::Image image;
     image.loadFromFile(file.string());
     return image;

@@ -1,9 +1,10 @@
 #pragma once
 
-// Runs the real pelmora binary in a scratch working directory and drives it
-// from outside, as a person at the keyboard would: xdotool for keys and
-// window size, ImageMagick's import for screenshots. Window work needs an X
-// server (the tests run inside xvfb-run).
+// Runs the real pelmora binary in a scratch working directory and looks at it
+// from outside: its output, its exit status, its window (size and
+// screenshots, with xdotool and ImageMagick's import). Window work needs an X
+// server (the tests run inside xvfb-run). Keys and the pointer are driven
+// through CountedProgram, which waits for frames.
 
 #include <sys/types.h>
 
@@ -11,33 +12,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SFML/Graphics/Image.hpp>
+
+#include "ScratchDirectory.h"
 
 namespace pelmora::testing {
 
 using namespace std::chrono_literals;
-
-// A fresh temporary directory, removed with its contents on destruction.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return root; }
-
-    // Copies the project's font and material file into assets/.
-    void copyFont() const;
-    void copyMaterial() const;
-    void copyAssets() const { copyFont(); copyMaterial(); }
-    // Writes `contents` to a file under the directory (parents created).
-    void writeFile(const std::string& relativePath, const std::string& contents) const;
-
-private:
-    std::filesystem::path root;
-};
 
 // Runs a shell command and returns its standard output.
 std::string commandOutput(const std::string& command);
@@ -52,7 +35,10 @@ class RunningProgram {
 public:
     // Starts the binary with `workingDirectory` as its working directory;
     // standard output and error go to stdout.txt and stderr.txt there.
-    explicit RunningProgram(const std::filesystem::path& workingDirectory);
+    // `environment` ("NAME=value") adds to or overrides the test's own
+    // environment for the program alone.
+    explicit RunningProgram(const std::filesystem::path& workingDirectory,
+                            const std::vector<std::string>& environment = {});
     // Kills the process if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
@@ -71,10 +57,11 @@ public:
 
     // The X window titled "Pelmora", waited for; empty on timeout.
     std::string findWindow(std::chrono::milliseconds timeout = 20s);
-    // Holds a key down for a few frames: the program reads the real-time
-    // keyboard state once per frame, so a bare key tap can fall between two.
-    void holdKey(const std::string& keyName, std::chrono::milliseconds hold = 300ms) const;
-    // Resizes the program's window and waits until the X server reports it.
+    // The window found last, searched for if none was.
+    const std::string& window();
+    // Moves the window to the screen's corner, resizes it and waits until the
+    // X server reports the new size. The program sees it in its next frame:
+    // CountedProgram::resize waits for that.
     bool resizeWindow(unsigned width, unsigned height);
     // The window's size as the X server reports it.
     std::pair<unsigned, unsigned> windowSize();

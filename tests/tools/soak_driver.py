@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real pelmora binary for a long time and judges the run.
 
-Meant to run inside an X server of its own (scripts/soak.sh starts one with
+Meant to run inside an X server of its own (tests/tools/soak.sh starts one with
 xvfb-run): the keyboard state that the program reads is the server's, so
 nothing else may type into it.
 

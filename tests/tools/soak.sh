@@ -6,20 +6,21 @@
 # program should not write in such a run.
 #
 # Frames are counted outside the program: a small preloaded library
-# (scripts/swap_counter.c, built here) counts glXSwapBuffers calls and the
-# longest gap between two. Memory: VmRSS and VmHWM sampled twice a second,
+# (tests/tools/swap_counter.c, built with the tests as the CMake target
+# pelmora_swap_counter) counts glXSwapBuffers calls and the longest gap
+# between two. Memory: VmRSS and VmHWM sampled twice a second,
 # and VmRSS at a checkpoint each minute, always in the same state (window
 # 1366 x 768, key 1 pressed, 20 frames run); the first checkpoint comes after
 # the largest grid has been shown, and the last may exceed it by at most
 # --growth-limit-mib (32). Results: summary.json and memory.csv in the work
 # directory.
 #
-# Usage: scripts/soak.sh [--build DIR] [--minutes N] [--work DIR] [--seed N]
+# Usage: tests/tools/soak.sh [--build DIR] [--minutes N] [--work DIR] [--seed N]
 #                        [--growth-limit-mib N] [--hang-seconds N]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(dirname "$here")"
+root="$(cd "$here/../.." && pwd)"
 build="$root/build"
 minutes=10
 work=""
@@ -31,17 +32,17 @@ while [[ $# -gt 0 ]]; do
         --minutes) minutes="$2"; shift 2 ;;
         --work) work="$2"; shift 2 ;;
         --seed|--growth-limit-mib|--hang-seconds) extra+=("$1" "$2"); shift 2 ;;
-        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
         *) echo "soak.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
 
 build="$(cd "$build" && pwd)"
-if [[ ! -x "$build/pelmora" ]]; then
-    echo "soak.sh: no pelmora binary in $build (build it first)" >&2
+if [[ ! -x "$build/pelmora" || ! -f "$build/tests/libpelmora_swap_counter.so" ]]; then
+    echo "soak.sh: build the targets pelmora and pelmora_swap_counter in $build first" >&2
     exit 2
 fi
-for tool in xvfb-run xdotool cc python3; do
+for tool in xvfb-run xdotool python3; do
     command -v "$tool" >/dev/null || { echo "soak.sh: $tool is needed" >&2; exit 2; }
 done
 
@@ -49,7 +50,6 @@ if [[ -z "$work" ]]; then
     work="$(mktemp -d /tmp/pelmora-soak-XXXXXX)"
 fi
 mkdir -p "$work"
-cc -shared -fPIC -O2 -Wall -Wextra -o "$work/swap_counter.so" "$here/swap_counter.c" -ldl
 
 # A sanitizer build keeps freed blocks in quarantine (256 MiB by default) and
 # keeps the pages of every block size it has used, which would read as growth
@@ -69,4 +69,4 @@ echo "soak.sh: build $build, $minutes min, results in $work"
 # machine start their own servers from :99 on, and two at once can collide.
 exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1920x1200x24" \
     python3 "$here/soak_driver.py" --binary "$build/pelmora" --assets "$root/assets" \
-    --shim "$work/swap_counter.so" --minutes "$minutes" --work "$work" "${extra[@]}"
+    --shim "$build/tests/libpelmora_swap_counter.so" --minutes "$minutes" --work "$work" "${extra[@]}"

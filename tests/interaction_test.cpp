@@ -341,17 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
                      [](sf::Color c) { return c == red; },
                      "red"},
         // In the grey ramp brightness follows temperature: a freed line at
-        // 300 cools into its surroundings, one at 200 warms.
+        // 300 cools into its surroundings, one at 200 warms; painted again
+        // instead of freed, either would be white.
         PaintingCase{"shift with left frees a hot line, which cools",
                      "t",
                      {{1, false, acrossFrom, acrossTo}, {1, true, acrossFrom, acrossTo}},
-                     [](sf::Color c) { return isGrey(c) && c.r < 255; },
-                     "grey below white"},
+                     [](sf::Color c) { return isGrey(c) && c.r > 0 && c.r < 255; },
+                     "grey between black and white"},
         PaintingCase{"shift with left frees a cold line, which warms",
                      "t",
                      {{3, false, acrossFrom, acrossTo}, {1, true, acrossFrom, acrossTo}},
-                     [](sf::Color c) { return isGrey(c) && c.r > 0; },
-                     "grey above black"},
+                     [](sf::Color c) { return isGrey(c) && c.r > 0 && c.r < 255; },
+                     "grey between black and white"},
         PaintingCase{"left button on the edge: fixed at 300",
                      "",
                      {{1, false, topEdgeFrom, topEdgeTo}},

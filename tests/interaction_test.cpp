@@ -209,7 +209,7 @@ bool probeLineShown(const sf::Image& image)
 }
 
 // One run of the program with the real assets, waiting for its first frames.
-class PlateInteraction : public ::testing::Test {
+class InteractiveProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -290,7 +290,7 @@ void PrintTo(const PaintingCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class Painting : public PlateInteraction, public ::testing::WithParamInterface<PaintingCase> {};
+class Painting : public InteractiveProgram, public ::testing::WithParamInterface<PaintingCase> {};
 
 // Across the FixedBorder interior, away from the overlay lines.
 const sf::Vector2i acrossFrom(110, 70);
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "grey between black and white"}));
 
 // While the pointer moves with no button down, nothing is painted.
-TEST_F(PlateInteraction, MovingWithoutAButtonPaintsNothing)
+TEST_F(InteractiveProgram, MovingWithoutAButtonPaintsNothing)
 {
     press("3");  // HotBlock: a known field, with no magenta outside the block
     movePointer(20, 230);
@@ -397,7 +397,7 @@ void PrintTo(const ResizedCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class PaintingResized : public PlateInteraction, public ::testing::WithParamInterface<ResizedCase> {};
+class PaintingResized : public InteractiveProgram, public ::testing::WithParamInterface<ResizedCase> {};
 
 TEST_P(PaintingResized, PaintsUnderThePointer)
 {
@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The probe line
 
-TEST_F(PlateInteraction, ProbeLineShowsOverTheFieldOnlyWhileThePointerIsThere)
+TEST_F(InteractiveProgram, ProbeLineShowsOverTheFieldOnlyWhileThePointerIsThere)
 {
     EXPECT_FALSE(probeLineShown(screenshot())) << "with the pointer outside the window from the start";
     movePointer(200, 150);
@@ -467,7 +467,7 @@ void PrintTo(const ProbeCase& c, std::ostream* out)
     *out << c.expected;
 }
 
-class ProbeReading : public PlateInteraction, public ::testing::WithParamInterface<ProbeCase> {};
+class ProbeReading : public InteractiveProgram, public ::testing::WithParamInterface<ProbeCase> {};
 
 // Fixed cells keep their temperature, so the line can be known in advance.
 TEST_P(ProbeReading, ReadsAFixedCell)
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(FixedCells, ProbeReading,
 // ---------------------------------------------------------------------------
 // Pause
 
-TEST_F(PlateInteraction, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
+TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
 {
     const auto fieldOnly = [](const sf::Image& before) {
         return [&before](unsigned x, unsigned y) -> std::optional<sf::Color> {
@@ -546,7 +546,7 @@ TEST_F(PlateInteraction, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
 // ---------------------------------------------------------------------------
 // Saved pictures
 
-TEST_F(PlateInteraction, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
+TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
 {
     press("space");  // a still field, so the picture can be compared with the screen
     press("p");
@@ -582,7 +582,7 @@ TEST_F(PlateInteraction, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
 // Root may write anywhere, so the failure comes from a working directory that
 // no longer exists: the program's own directory is removed while it runs (its
 // output files, open all along, are moved to a new directory of the same name).
-TEST_F(PlateInteraction, PictureThatCannotBeWrittenGivesOneLineAndTheProgramGoesOn)
+TEST_F(InteractiveProgram, PictureThatCannotBeWrittenGivesOneLineAndTheProgramGoesOn)
 {
     const fs::path root = directory.path();
     const fs::path removed = root.string() + "-removed";
@@ -657,7 +657,7 @@ void PrintTo(const ToggleCase& c, std::ostream* out)
     *out << c.key;
 }
 
-class Toggle : public PlateInteraction, public ::testing::WithParamInterface<ToggleCase> {};
+class Toggle : public InteractiveProgram, public ::testing::WithParamInterface<ToggleCase> {};
 
 TEST_P(Toggle, AppearsWithItsKeyAndGoesWithTheNext)
 {
@@ -678,7 +678,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The help: from (10, 44) well past the middle of the field.
         ToggleCase{"h", 10, 44, 250, 180, 15000}));
 
-TEST_F(PlateInteraction, LegendFollowsTheColourScale)
+TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
 {
     press("l");
     EXPECT_TRUE(legendShowsRamp(screenshot(), true)) << "hue ramp";

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -10,6 +11,11 @@
 #include <SFML/Window/Keyboard.hpp>
 
 #include "KeyControls.h"
+#include "PlateInteraction.h"
+#include "WindowPicture.h"
+#include "render/ColourLegend.h"
+#include "render/HelpPanel.h"
+#include "render/ProbeText.h"
 #include "sim/InitialConditions.h"
 
 namespace {
@@ -60,6 +66,8 @@ void Application::run()
     sf::RenderWindow window(sf::VideoMode(settings.width / 3, settings.height / 3, 32), settings.title,
                             sf::Style::Default, sf::ContextSettings());
     window.setFramerateLimit(settings.frameRateLimit);
+    // Space, P, L and H act once per press, like the other keys.
+    window.setKeyRepeatEnabled(false);
 
     bool resetSolver = true;
     loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
@@ -71,6 +79,10 @@ void Application::run()
     // Resized event with the opening size right after the window opens; only
     // a real change of size may overwrite the nominal settings.
     sf::Vector2u windowSize = window.getSize();
+
+    PlateInteraction interaction;
+    ColourLegend legend(font);
+    HelpPanel help(font);
 
     sf::Clock frameClock;
     while (window.isOpen()) {
@@ -86,6 +98,7 @@ void Application::run()
                     settings.height = newSize.y;
                 }
             }
+            interaction.handleEvent(event, window);
         }
 
         const sf::Time frameTime = frameClock.restart();
@@ -98,6 +111,9 @@ void Application::run()
 
         std::ostringstream timeStepText;
         timeStepText << keys.timeStepAtFrameStart;
+        if (interaction.paused) {
+            timeStepText << " (paused)";
+        }
 
         solver.timeStep = keys.timeStep;
         if (keys.flipColourMode) {
@@ -115,8 +131,15 @@ void Application::run()
             resetSolver = true;
         }
 
-        solver.step(grid, materials, resetSolver);
-        resetSolver = false;
+        if (interaction.paint(window, grid)) {
+            resetSolver = true;
+        }
+
+        // A pending reset waits for the next step that really runs.
+        if (!interaction.paused) {
+            solver.step(grid, materials, resetSolver);
+            resetSolver = false;
+        }
 
         frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
 
@@ -131,6 +154,22 @@ void Application::run()
         timeStepLabel.setPosition(sf::Vector2f(10.0f, 20.0f));
         timeStepLabel.setString(timeStepText.str());
         window.draw(timeStepLabel, sf::RenderStates::Default);
+
+        if (const std::optional<GridCell> cell = interaction.pointedCell(window, grid)) {
+            sf::Text probeLabel = makeText(sf::Color::Black);
+            probeLabel.setPosition(sf::Vector2f(10.0f, 30.0f));
+            probeLabel.setString(probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature));
+            window.draw(probeLabel, sf::RenderStates::Default);
+        }
+        if (interaction.legendVisible) {
+            legend.draw(window, renderer.hueMode);
+        }
+        if (interaction.helpVisible) {
+            help.draw(window);
+        }
+        if (interaction.takeSaveRequest()) {
+            saveWindowPicture(window);
+        }
 
         window.display();
     }

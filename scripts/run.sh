@@ -13,6 +13,11 @@
 #   PELMORA_SCREENSHOT    where to save the PNG (default ./pelmora-screenshot.png)
 #   PELMORA_RUN_SECONDS   how long to let it run before the screenshot (default 5)
 #   PELMORA_KEYS          keys to press once the window is up, e.g. "3" or "6 t"
+#   PELMORA_STROKES       then strokes to paint, separated by ";", each a button
+#                         (1 left: 300, 3 right: 200) and the window pixels it
+#                         is dragged through, e.g. "1 80 200 160 60; 3 40 40 400 40"
+#   PELMORA_POINTER       then where to leave the pointer, "X Y" in window pixels
+#                         (over the field it shows the probe line)
 #   PELMORA_FORCE_XVFB=1  use Xvfb even when a display exists
 set -euo pipefail
 
@@ -115,10 +120,39 @@ hold_key() {
     sleep 0.3
 }
 
+# Button down at the first point, through the others, up at the last.
+paint_stroke() {
+    local button=$1
+    shift
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.2
+    xdotool mousedown "$button"
+    sleep 0.2
+    shift 2
+    while [[ $# -ge 2 ]]; do
+        xdotool mousemove --window "$window" "$1" "$2"
+        sleep 0.2
+        shift 2
+    done
+    xdotool mouseup "$button"
+    sleep 0.2
+}
+
 if [[ -n "$window" ]]; then
     for key in ${PELMORA_KEYS:-}; do
         hold_key "$key"
     done
+    IFS=';' read -r -a strokes <<<"${PELMORA_STROKES:-}"
+    for stroke in "${strokes[@]}"; do
+        if [[ -n "${stroke// /}" ]]; then
+            # shellcheck disable=SC2086 # the stroke's words are its arguments
+            paint_stroke $stroke
+        fi
+    done
+    if [[ -n "${PELMORA_POINTER:-}" ]]; then
+        # shellcheck disable=SC2086
+        xdotool mousemove --window "$window" ${PELMORA_POINTER}
+    fi
     sleep "$run_seconds"
     import -window "$window" "png:$screenshot" 2>"$work/import.log" || true
     hold_key q

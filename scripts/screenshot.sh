@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png from the real program: under a private Xvfb,
-# loads the hot block (key 3), lets it spread for 3 seconds and captures the
-# window.
+# Makes the README's pictures from the real program, each under a private Xvfb:
+#   docs/screenshot.png    the hot block (key 3) after 3 seconds of spreading;
+#   docs/painted-plate.png FixedBorder with a hot zigzag and a cold line
+#                          painted in, the legend (L) on, and the pointer inside
+#                          the zigzag, so the probe line shows.
 #
 #   scripts/screenshot.sh [BUILD_DIR]     (default: build/ of this repository)
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-output="$repo/docs/screenshot.png"
+build="${1:-$repo/build}"
 
-PELMORA_FORCE_XVFB=1 PELMORA_KEYS=3 PELMORA_RUN_SECONDS=3 PELMORA_SCREENSHOT="$output" \
-    "$repo/scripts/run.sh" "${1:-$repo/build}"
+check_size() {
+    local size
+    size="$(identify -format '%wx%h' "$1")"
+    if [[ "$size" != 455x256 ]]; then
+        echo "$1 is $size, expected the window's 455x256." >&2
+        exit 1
+    fi
+    echo "Wrote $1 ($size)."
+}
 
-size="$(identify -format '%wx%h' "$output")"
-if [[ "$size" != 455x256 ]]; then
-    echo "$output is $size, expected the window's 455x256." >&2
-    exit 1
-fi
-echo "Wrote $output ($size)."
+PELMORA_FORCE_XVFB=1 PELMORA_KEYS=3 PELMORA_RUN_SECONDS=3 PELMORA_SCREENSHOT="$repo/docs/screenshot.png" \
+    "$repo/scripts/run.sh" "$build"
+check_size "$repo/docs/screenshot.png"
+
+PELMORA_FORCE_XVFB=1 PELMORA_KEYS=l PELMORA_RUN_SECONDS=2 \
+    PELMORA_STROKES="1 60 200 140 70 220 200 300 70 380 200; 3 60 236 380 236" \
+    PELMORA_POINTER="140 150" PELMORA_SCREENSHOT="$repo/docs/painted-plate.png" \
+    "$repo/scripts/run.sh" "$build"
+check_size "$repo/docs/painted-plate.png"

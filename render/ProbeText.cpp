@@ -1,0 +1,31 @@
+#include "ProbeText.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string temperatureText(float temperature)
+{
+    if (std::isnan(temperature)) {
+        return "NaN";  // the C library writes "-nan" for some NaNs
+    }
+    if (std::isinf(temperature)) {
+        return temperature > 0.0f ? "inf" : "-inf";
+    }
+    // Wide enough for the largest float written in full with one decimal.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(temperature));
+    std::string text = buffer;
+    if (text == "-0.0") {
+        text = "0.0";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string probeText(std::size_t column, std::size_t row, float temperature)
+{
+    return "(" + std::to_string(column) + ", " + std::to_string(row) + "): " + temperatureText(temperature);
+}

@@ -1,0 +1,101 @@
+#include "PlateEditing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// Pointer positions come from a screen; anything farther out than this is
+// treated as this far, so that rounding and the distances below stay exact
+// enough and every conversion to an index stays in range.
+constexpr double farthestCoordinate = 1.0e9;
+
+// Distances are compared with this much slack, so that a cell lying exactly
+// at the brush's radius from the stroke is painted whatever the rounding.
+constexpr double distanceSlack = 1.0e-6;
+
+double cellCoordinate(double position)
+{
+    return std::floor(std::clamp(position, -farthestCoordinate, farthestCoordinate));
+}
+
+// Applies `kind` to one cell; returns whether any field changed.
+bool paintCell(Cell& cell, PaintKind kind, bool edge)
+{
+    const Cell before = cell;
+    switch (kind) {
+    case PaintKind::Hot:
+    case PaintKind::Cold:
+        cell.temperature = kind == PaintKind::Hot ? hotTemperature : coldTemperature;
+        cell.previousTemperature = cell.temperature;
+        cell.fixedTemperature = true;
+        cell.insulator = false;
+        break;
+    case PaintKind::Free:
+        if (cell.fixedTemperature) {
+            cell.fixedTemperature = false;
+            cell.previousTemperature = cell.temperature;
+        }
+        if (edge) {
+            cell.insulator = true;
+        }
+        break;
+    }
+    return cell.temperature != before.temperature || cell.previousTemperature != before.previousTemperature
+           || cell.fixedTemperature != before.fixedTemperature || cell.insulator != before.insulator;
+}
+
+} // namespace
+
+bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
+{
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) {
+        return false;
+    }
+    if (grid.empty() || grid.front().empty()) {
+        return false;
+    }
+    const std::size_t columns = grid.size();
+    const std::size_t rows = grid.front().size();
+
+    const double ax = cellCoordinate(from.x);
+    const double ay = cellCoordinate(from.y);
+    const double bx = cellCoordinate(to.x);
+    const double by = cellCoordinate(to.y);
+
+    // Only cells of the grid inside the stroke's bounding box can be reached.
+    const double radius = brushRadius;
+    const double left = std::max(0.0, std::min(ax, bx) - radius);
+    const double right = std::min(static_cast<double>(columns - 1), std::max(ax, bx) + radius);
+    const double top = std::max(0.0, std::min(ay, by) - radius);
+    const double bottom = std::min(static_cast<double>(rows - 1), std::max(ay, by) + radius);
+    if (left > right || top > bottom) {
+        return false;
+    }
+
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double lengthSquared = dx * dx + dy * dy;
+    bool changed = false;
+    for (auto i = static_cast<std::size_t>(left); i <= static_cast<std::size_t>(right); ++i) {
+        auto& column = grid[i];
+        for (auto j = static_cast<std::size_t>(top); j <= static_cast<std::size_t>(bottom) && j < column.size(); ++j) {
+            const double px = static_cast<double>(i);
+            const double py = static_cast<double>(j);
+            // The point of the segment nearest to the cell.
+            double along = 0.0;
+            if (lengthSquared > 0.0) {
+                along = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSquared, 0.0, 1.0);
+            }
+            const double offsetX = px - (ax + along * dx);
+            const double offsetY = py - (ay + along * dy);
+            if (offsetX * offsetX + offsetY * offsetY > radius * radius + distanceSlack) {
+                continue;
+            }
+            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+            changed = paintCell(column[j], kind, edge) || changed;
+        }
+    }
+    return changed;
+}

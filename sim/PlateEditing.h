@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CellGrid.h"
+
+// What a stroke of the brush does to the cells it covers.
+enum class PaintKind {
+    Hot,   // fixed at 300
+    Cold,  // fixed at 200
+    Free,  // no longer fixed; keeps its temperature. On the grid's edge it
+           // becomes an insulator, so that every edge cell stays a boundary.
+};
+
+// A position on the plate in cell units: cell (i, j) covers [i, i + 1) x
+// [j, j + 1), so the cell under a point is found by rounding down.
+struct PlatePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Cells within this many cells of the stroke are painted.
+constexpr int brushRadius = 2;
+
+constexpr float hotTemperature = 300.0f;
+constexpr float coldTemperature = 200.0f;
+
+// Paints every cell whose distance from the segment between the cells under
+// `from` and `to` is at most `brushRadius`: a disc of 13 cells when both are
+// the same cell, and a continuous band along a fast stroke. Only cells of the
+// grid are read or written, wherever the segment lies; a non-finite point
+// paints nothing. Returns whether any cell changed, which makes the next
+// conduction step rebuild its system.
+//
+// A fixed cell is never also an insulator. A cell that becomes fixed or free
+// starts again from its temperature: its previousTemperature is set to it, so
+// the next step does not pull it back towards a temperature it held before.
+bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind);

@@ -1,0 +1,692 @@
+// Hands on the plate, in the real program under Xvfb: painting with the
+// mouse, the probe line, pause, saved pictures, the legend and the help panel.
+// Keys and buttons are pressed by counted frames; results are read from
+// screenshots, saved files and standard output.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Window/Context.hpp>
+#include <gtest/gtest.h>
+
+#include "CountedProgram.h"
+#include "ImageChecks.h"
+#include "render/ColourLegend.h"
+#include "render/ColourMap.h"
+#include "render/HelpPanel.h"
+
+namespace {
+
+using namespace pelmora::testing;
+namespace fs = std::filesystem;
+
+// Keeps Xvfb from resetting between programs (see window_test.cpp), and
+// gives the test its own context for rendering reference texts.
+class HeldDisplayConnection : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") != nullptr) {
+            context = std::make_unique<sf::Context>();
+        }
+    }
+    void TearDown() override { context.reset(); }
+
+private:
+    std::unique_ptr<sf::Context> context;
+};
+
+[[maybe_unused]] const auto* const heldDisplayConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
+
+constexpr unsigned openingWidth = 455;
+constexpr unsigned openingHeight = 256;
+
+const sf::Color red(255, 0, 0);        // 200 in the hue ramp
+const sf::Color magenta(255, 0, 255);  // 300 in the hue ramp
+const sf::Color white(255, 255, 255);  // 300 in the grey ramp
+// The light panels behind the legend and the help: never a colour of the hue
+// ramp, which always has one channel at 255.
+const sf::Color panelColour(224, 224, 224);
+
+sf::Color colourOf(float temperature, bool hueMode)
+{
+    return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
+}
+
+// The overlay lines, the probe line included, in window pixels at one pixel
+// per view unit: the probe line is longer than the other two.
+bool underOverlayLines(unsigned x, unsigned y)
+{
+    return x < 130 && y < 42;
+}
+
+// Window pixels whose centres lie within `reach` pixels of the segment
+// between the centres of pixels `from` and `to`. At one pixel per cell these
+// are cells the brush, two cells wide on either side, certainly covers.
+std::vector<sf::Vector2u> pixelsNear(sf::Vector2i from, sf::Vector2i to, double reach)
+{
+    std::vector<sf::Vector2u> near;
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length2 = dx * dx + dy * dy;
+    for (int x = std::min(from.x, to.x) - 3; x <= std::max(from.x, to.x) + 3; ++x) {
+        for (int y = std::min(from.y, to.y) - 3; y <= std::max(from.y, to.y) + 3; ++y) {
+            const double along =
+                length2 > 0 ? std::clamp(((x - from.x) * dx + (y - from.y) * dy) / length2, 0.0, 1.0) : 0.0;
+            const double ex = x - (from.x + along * dx);
+            const double ey = y - (from.y + along * dy);
+            if (x >= 0 && y >= 0 && ex * ex + ey * ey <= reach * reach) {
+                near.emplace_back(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            }
+        }
+    }
+    return near;
+}
+
+// Checks `holds` on every listed pixel; reports how many fail and the first few.
+::testing::AssertionResult everyPixel(const sf::Image& image, const std::vector<sf::Vector2u>& pixels,
+                                      const std::function<bool(sf::Color)>& holds, const std::string& what)
+{
+    unsigned wrong = 0;
+    std::string examples;
+    for (const sf::Vector2u& p : pixels) {
+        const sf::Color seen = image.getPixel(p.x, p.y);
+        if (!holds(seen) && ++wrong <= 5) {
+            examples += "\n  (" + std::to_string(p.x) + ", " + std::to_string(p.y) + "): " + describe(seen);
+        }
+    }
+    if (pixels.empty()) {
+        return ::testing::AssertionFailure() << "no pixel to check";
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << wrong << " of " << pixels.size() << " pixels are not " << what
+                                             << examples;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How many pixels of the box [x0, x1) x [y0, y1) have `colour`.
+unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1)
+{
+    unsigned count = 0;
+    for (unsigned y = y0; y < y1 && y < image.getSize().y; ++y) {
+        for (unsigned x = x0; x < x1 && x < image.getSize().x; ++x) {
+            count += image.getPixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Whether text has darkened a pixel. The overlay texts are black and
+// anti-aliased, so few pixels are fully black; but every colour of the hue
+// ramp has a channel at 255, and any text over it lowers that channel.
+bool underText(sf::Color c)
+{
+    return std::max({c.r, c.g, c.b}) < 255;
+}
+
+// The view a number key sets on the opening window: a third of the nominal
+// 1366 x 768, a little wider than the window's 455 pixels. Text drawn through
+// it lands between pixels.
+const sf::Vector2f numberKeyView(1366.0f / 3.0f, 768.0f / 3.0f);
+// The view before any number key: the window's own size.
+const sf::Vector2f openingView(openingWidth, openingHeight);
+
+// Whether an overlay line at (10, top) of `view` reads `text`, in the hue
+// ramp: the test renders the text itself, with the same font, size, colour
+// and view, and compares where it has mostly opaque glyph pixels (darkened on
+// screen) and where it has none (untouched; from column `blankFrom` on, clear
+// of the longer lines around it).
+::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
+                                     unsigned blankFrom)
+{
+    sf::Font font;
+    if (!font.loadFromFile(std::string(PELMORA_ASSETS) + "/Minecraftia.ttf")) {
+        return ::testing::AssertionFailure() << "cannot load the font";
+    }
+    sf::RenderTexture target;
+    if (!target.create(shot.getSize().x, shot.getSize().y)) {
+        return ::testing::AssertionFailure() << "cannot create a render texture";
+    }
+    target.setView(sf::View(sf::FloatRect(0.0f, 0.0f, view.x, view.y)));
+    target.clear(sf::Color::Transparent);
+    sf::Text line(text, font, 9);
+    line.setFillColor(sf::Color::Black);
+    line.setPosition(10.0f, top);
+    target.draw(line);
+    target.display();
+    const sf::Image reference = target.getTexture().copyToImage();
+
+    unsigned glyphPixels = 0;
+    unsigned wrong = 0;
+    std::string examples;
+    const auto firstRow = static_cast<unsigned>(top);
+    for (unsigned y = firstRow; y < firstRow + 10; ++y) {
+        for (unsigned x = 0; x < 200 && x < shot.getSize().x; ++x) {
+            const std::uint8_t alpha = reference.getPixel(x, y).a;
+            const bool dark = underText(shot.getPixel(x, y));
+            const bool glyph = alpha >= 128;
+            const bool mismatch = (glyph && !dark) || (alpha == 0 && dark && x >= blankFrom);
+            glyphPixels += glyph ? 1 : 0;
+            if (mismatch && ++wrong <= 5) {
+                examples += "\n  (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                            (glyph ? "should be under text: " : "should be clear: ") +
+                            describe(shot.getPixel(x, y));
+            }
+        }
+    }
+    if (glyphPixels == 0) {
+        return ::testing::AssertionFailure() << "the reference text has no glyph pixel";
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << "the line does not read \"" << text << "\": " << wrong
+                                             << " pixels differ" << examples;
+    }
+    return ::testing::AssertionSuccess() << glyphPixels << " glyph pixels";
+}
+
+// The probe line's place, below the time-step line and clear of it.
+bool probeLineShown(const sf::Image& image)
+{
+    unsigned darkened = 0;
+    for (unsigned y = 32; y < 40; ++y) {
+        for (unsigned x = 8; x < 140; ++x) {
+            darkened += underText(image.getPixel(x, y)) ? 1 : 0;
+        }
+    }
+    return darkened > 20;
+}
+
+// One run of the program with the real assets, waiting for its first frames.
+class InteractiveProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
+        directory.copyAssets();
+        program.emplace(directory);
+        ASSERT_FALSE((*program)->findWindow(30s).empty()) << "no window; stderr:\n" << (*program)->standardError();
+        ASSERT_TRUE((*program)->waitForOutput("(x, y): 455, 256\n", 20s)) << output();
+        ASSERT_TRUE(program->waitFrames(3));
+    }
+
+    void TearDown() override
+    {
+        // Nothing may stay pressed for the next test.
+        std::system("xdotool keyup shift mouseup 1 mouseup 3 2>/dev/null");
+    }
+
+    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
+    void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
+
+    // Button down at `from`, one jump to `to` (between two frames: a fast
+    // stroke), button up; with Shift held throughout when asked.
+    void stroke(int button, bool shift, sf::Vector2i from, sf::Vector2i to)
+    {
+        if (shift) {
+            ASSERT_TRUE(program->keyDown("shift"));
+        }
+        movePointer(from.x, from.y);
+        ASSERT_TRUE(program->buttonDown(button));
+        movePointer(to.x, to.y);
+        ASSERT_TRUE(program->buttonUp(button));
+        if (shift) {
+            ASSERT_TRUE(program->keyUp("shift"));
+        }
+    }
+
+    // The pointer to the screen's far corner (the server clamps it there),
+    // outside the window wherever it is, so no probe line shows.
+    void movePointerAway() { movePointer(5000, 5000); }
+
+    sf::Image screenshot() { return (*program)->screenshot(); }
+    std::string output() { return (*program)->standardOutput(); }
+
+    void quitCleanly()
+    {
+        const auto status = program->quit();
+        ASSERT_TRUE(status.has_value()) << "no exit after Q";
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError();
+    }
+
+    ScratchDirectory directory;
+    std::optional<CountedProgram> program;
+};
+
+// ---------------------------------------------------------------------------
+// Painting
+
+struct Stroke {
+    int button;  // 1 left, 3 right
+    bool shift;
+    sf::Vector2i from;
+    sf::Vector2i to;
+};
+
+struct PaintingCase {
+    const char* name;
+    const char* keys;  // pressed first, e.g. "t" for the grey ramp
+    std::vector<Stroke> strokes;
+    // Checked on the pixels within one cell of the last stroke, once right
+    // after it and once 30 frames later.
+    std::function<bool(sf::Color)> lineColour;
+    const char* lineDescription;
+};
+
+void PrintTo(const PaintingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Painting : public InteractiveProgram, public ::testing::WithParamInterface<PaintingCase> {};
+
+// Across the FixedBorder interior, away from the overlay lines.
+const sf::Vector2i acrossFrom(110, 70);
+const sf::Vector2i acrossTo(380, 200);
+// Along the top edge and along the left edge.
+const sf::Vector2i topEdgeFrom(150, 0);
+const sf::Vector2i topEdgeTo(420, 0);
+const sf::Vector2i leftEdgeFrom(0, 60);
+const sf::Vector2i leftEdgeTo(0, 240);
+
+TEST_P(Painting, LeavesItsLineOnTheField)
+{
+    const PaintingCase& c = GetParam();
+    for (const char* key = c.keys; *key != '\0'; ++key) {
+        press(std::string(1, *key));
+    }
+    for (const Stroke& s : c.strokes) {
+        stroke(s.button, s.shift, s.from, s.to);
+    }
+    movePointerAway();
+    const Stroke& last = c.strokes.back();
+    const std::vector<sf::Vector2u> line = pixelsNear(last.from, last.to, 1.0);
+    EXPECT_TRUE(everyPixel(screenshot(), line, c.lineColour, c.lineDescription)) << "right after the stroke";
+    ASSERT_TRUE(program->waitFrames(30));
+    EXPECT_TRUE(everyPixel(screenshot(), line, c.lineColour, c.lineDescription)) << "30 frames later";
+
+    // Painting writes nothing, and no solve is rejected.
+    EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
+    quitCleanly();
+}
+
+bool isGrey(sf::Color c)
+{
+    return c.r == c.g && c.g == c.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, Painting,
+    ::testing::Values(
+        PaintingCase{"left button: fixed at 300, a gap-free line that stays",
+                     "",
+                     {{1, false, acrossFrom, acrossTo}},
+                     [](sf::Color c) { return c == magenta; },
+                     "magenta"},
+        PaintingCase{"right button: fixed at 200",
+                     "",
+                     {{3, false, acrossFrom, acrossTo}},
+                     [](sf::Color c) { return c == red; },
+                     "red"},
+        // In the grey ramp brightness follows temperature: a freed line at
+        // 300 cools into its surroundings, one at 200 warms; painted again
+        // instead of freed, either would be white.
+        PaintingCase{"shift with left frees a hot line, which cools",
+                     "t",
+                     {{1, false, acrossFrom, acrossTo}, {1, true, acrossFrom, acrossTo}},
+                     [](sf::Color c) { return isGrey(c) && c.r > 0 && c.r < 255; },
+                     "grey between black and white"},
+        PaintingCase{"shift with left frees a cold line, which warms",
+                     "t",
+                     {{3, false, acrossFrom, acrossTo}, {1, true, acrossFrom, acrossTo}},
+                     [](sf::Color c) { return isGrey(c) && c.r > 0 && c.r < 255; },
+                     "grey between black and white"},
+        PaintingCase{"left button on the edge: fixed at 300",
+                     "",
+                     {{1, false, topEdgeFrom, topEdgeTo}},
+                     [](sf::Color c) { return c == magenta; },
+                     "magenta"},
+        // Freed, the edge insulates: it warms towards the inside, stays on
+        // the scale, and every solve is accepted (an edge cell without a
+        // boundary would leave the system without a value for its missing
+        // neighbour).
+        PaintingCase{"shift with left on the edge: it insulates and warms",
+                     "t",
+                     {{1, true, leftEdgeFrom, leftEdgeTo}},
+                     [](sf::Color c) { return isGrey(c) && c.r > 0 && c.r < 255; },
+                     "grey between black and white"}));
+
+// While the pointer moves with no button down, nothing is painted.
+TEST_F(InteractiveProgram, MovingWithoutAButtonPaintsNothing)
+{
+    press("3");  // HotBlock: a known field, with no magenta outside the block
+    movePointer(20, 230);
+    movePointer(440, 230);
+    movePointerAway();
+    const sf::Image image = screenshot();
+    EXPECT_EQ(countColour(image, magenta, 0, 200, openingWidth, openingHeight), 0u);
+    quitCleanly();
+}
+
+// ---------------------------------------------------------------------------
+// Painting on a resized window lands under the pointer, whether the view is
+// still the old one stretched over the window or the one a number key set.
+
+struct ResizedCase {
+    const char* name;
+    bool pressOne;
+    // Pixels per cell, across and down, on a 1200 x 600 window.
+    double cellWidth;
+    double cellHeight;
+};
+
+void PrintTo(const ResizedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PaintingResized : public InteractiveProgram, public ::testing::WithParamInterface<ResizedCase> {};
+
+TEST_P(PaintingResized, PaintsUnderThePointer)
+{
+    const ResizedCase& c = GetParam();
+    ASSERT_TRUE(program->resize(1200, 600));
+    if (c.pressOne) {
+        press("1");
+        ASSERT_TRUE((*program)->waitForOutput("(x, y): 400, 200\n", 10s)) << output();
+    }
+    const sf::Vector2i click(700, 350);
+    movePointer(click.x, click.y);
+    ASSERT_TRUE(program->buttonDown(1));
+    ASSERT_TRUE(program->buttonUp(1));
+    movePointerAway();
+    const sf::Image image = screenshot();
+    ASSERT_EQ(image.getSize(), sf::Vector2u(1200, 600));
+
+    EXPECT_EQ(describe(image.getPixel(click.x, click.y)), describe(magenta)) << "the pixel under the pointer";
+    // The painted disc, 5 cells across, sits around the pointer.
+    unsigned left = 1200, right = 0, top = 600, bottom = 0;
+    for (unsigned y = 0; y < 600; ++y) {
+        for (unsigned x = 0; x < 1200; ++x) {
+            if (image.getPixel(x, y) == magenta) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_NEAR((left + right) / 2.0, click.x, c.cellWidth) << "magenta from x " << left << " to " << right;
+    EXPECT_NEAR((top + bottom) / 2.0, click.y, c.cellHeight) << "magenta from y " << top << " to " << bottom;
+    EXPECT_NEAR(right - left + 1, 5 * c.cellWidth, 1.5 * c.cellWidth);
+    EXPECT_NEAR(bottom - top + 1, 5 * c.cellHeight, 1.5 * c.cellHeight);
+    quitCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PaintingResized,
+    ::testing::Values(ResizedCase{"before a number key: the opening view stretched", false, 1200.0 / 455.0,
+                                  600.0 / 256.0},
+                      ResizedCase{"after 1: three pixels per cell", true, 3.0, 3.0}));
+
+// ---------------------------------------------------------------------------
+// The probe line
+
+TEST_F(InteractiveProgram, ProbeLineShowsOverTheFieldOnlyWhileThePointerIsThere)
+{
+    EXPECT_FALSE(probeLineShown(screenshot())) << "with the pointer outside the window from the start";
+    movePointer(200, 150);
+    EXPECT_TRUE(probeLineShown(screenshot())) << "with the pointer over the field";
+    movePointer(openingWidth + 30, 100);
+    EXPECT_FALSE(probeLineShown(screenshot())) << "after the pointer left the window";
+    movePointer(300, 200);
+    EXPECT_TRUE(probeLineShown(screenshot())) << "back over the field";
+    quitCleanly();
+}
+
+struct ProbeCase {
+    const char* key;
+    sf::Vector2i pointer;
+    const char* expected;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* out)
+{
+    *out << c.expected;
+}
+
+class ProbeReading : public InteractiveProgram, public ::testing::WithParamInterface<ProbeCase> {};
+
+// Fixed cells keep their temperature, so the line can be known in advance.
+TEST_P(ProbeReading, ReadsAFixedCell)
+{
+    const ProbeCase& c = GetParam();
+    press(c.key);
+    movePointer(c.pointer.x, c.pointer.y);
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, c.expected, 30.0f, 45));
+    quitCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedCells, ProbeReading,
+                         ::testing::Values(ProbeCase{"1", {0, 128}, "(0, 128): 200.0"},
+                                           ProbeCase{"3", {227, 128}, "(227, 128): 300.0"}));
+
+// ---------------------------------------------------------------------------
+// Pause
+
+TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
+{
+    const auto fieldOnly = [](const sf::Image& before) {
+        return [&before](unsigned x, unsigned y) -> std::optional<sf::Color> {
+            return underOverlayLines(x, y) ? std::nullopt : std::optional<sf::Color>(before.getPixel(x, y));
+        };
+    };
+
+    press("2");  // FixedLeftEdge: cools through its left edge for a long time
+    ASSERT_TRUE(program->waitFrames(5));
+    const sf::Image running = screenshot();
+    ASSERT_TRUE(program->waitFrames(10));
+    ASSERT_FALSE(pixelsMatch(screenshot(), fieldOnly(running))) << "the field should still be changing";
+
+    press("space");
+    const sf::Image paused = screenshot();
+    EXPECT_TRUE(showsLine(paused, numberKeyView, "0.001 (paused)", 20.0f, 60));
+    ASSERT_TRUE(program->waitFrames(10));
+    EXPECT_TRUE(pixelsMatch(screenshot(), fieldOnly(paused))) << "10 frames into the pause";
+
+    // Painting shows at once and nothing else moves.
+    stroke(1, false, {200, 120}, {200, 120});
+    movePointerAway();
+    const sf::Image painted = screenshot();
+    EXPECT_EQ(painted.getPixel(200, 120), magenta);
+    EXPECT_TRUE(pixelsMatch(painted, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        const bool nearDab = x >= 195 && x <= 205 && y >= 115 && y <= 125;
+        return nearDab || underOverlayLines(x, y) ? std::nullopt : std::optional<sf::Color>(paused.getPixel(x, y));
+    })) << "the field outside the dab";
+
+    // Up and Down scale the time step.
+    press("Up");
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "0.01 (paused)", 20.0f, 60));
+    press("Down");
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "0.001 (paused)", 20.0f, 60));
+
+    // Space again: the field moves, and the cells painted in the pause stay
+    // fixed, so the first step after it rebuilt its system.
+    press("space");
+    const sf::Image resumed = screenshot();
+    EXPECT_TRUE(showsLine(resumed, numberKeyView, "0.001", 20.0f, 40));
+    ASSERT_TRUE(program->waitFrames(10));
+    const sf::Image later = screenshot();
+    EXPECT_FALSE(pixelsMatch(later, fieldOnly(resumed))) << "the field moves again after Space";
+    EXPECT_EQ(later.getPixel(200, 120), magenta) << "the dab painted in the pause";
+
+    // A number key loads its condition in a pause, and that field is held too.
+    press("space");
+    press("3");
+    const sf::Image block = screenshot();
+    EXPECT_EQ(block.getPixel(227, 128), magenta) << "HotBlock loaded while paused";
+    ASSERT_TRUE(program->waitFrames(10));
+    EXPECT_TRUE(pixelsMatch(screenshot(), fieldOnly(block))) << "HotBlock is held too";
+
+    quitCleanly();
+}
+
+// ---------------------------------------------------------------------------
+// Saved pictures
+
+TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
+{
+    press("space");  // a still field, so the picture can be compared with the screen
+    press("p");
+    ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", 10s)) << output();
+    const sf::Image shown = screenshot();
+    sf::Image first;
+    ASSERT_TRUE(first.loadFromFile(directory.pathOf("pelmora-1.png")));
+    ASSERT_EQ(first.getSize(), sf::Vector2u(openingWidth, openingHeight));
+    // What the window showed, the time-step line included; only the frame
+    // rate may have changed in between.
+    EXPECT_TRUE(pixelsMatch(first, [&shown](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        return x < 90 && y < 19 ? std::nullopt : std::optional<sf::Color>(shown.getPixel(x, y));
+    }));
+    EXPECT_TRUE(showsLine(first, openingView, "0.001 (paused)", 20.0f, 60));
+
+    ASSERT_TRUE(program->resize(700, 400));
+    press("p");
+    ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-2.png.\n", 10s)) << output();
+    sf::Image second;
+    ASSERT_TRUE(second.loadFromFile(directory.pathOf("pelmora-2.png")));
+    EXPECT_EQ(second.getSize(), sf::Vector2u(700, 400));
+    EXPECT_EQ(first.getSize(), sf::Vector2u(openingWidth, openingHeight)) << "the first picture was kept";
+
+    quitCleanly();
+    EXPECT_EQ(output(),
+              "Simulation console starting up.\n"
+              "(x, y): 455, 256\n"
+              "Saved the window to pelmora-1.png.\n"
+              "Saved the window to pelmora-2.png.\n"
+              "Simulation console terminating.\n");
+}
+
+// Root may write anywhere, so the failure comes from a working directory that
+// no longer exists: the program's own directory is removed while it runs (its
+// output files, open all along, are moved to a new directory of the same name).
+TEST_F(InteractiveProgram, PictureThatCannotBeWrittenGivesOneLineAndTheProgramGoesOn)
+{
+    const fs::path root = directory.path();
+    const fs::path removed = root.string() + "-removed";
+    fs::rename(root, removed);
+    fs::create_directory(root);
+    for (const char* kept : {"stdout.txt", "stderr.txt", "frames.txt"}) {
+        fs::rename(removed / kept, root / kept);
+    }
+    fs::remove_all(removed);
+
+    press("p");
+    ASSERT_TRUE((*program)->waitForOutput("Error saving the window to pelmora-1.png!\n", 10s)) << output();
+    ASSERT_TRUE(program->waitFrames(10)) << "no frames after the failed save";
+    press("p");
+    ASSERT_TRUE((*program)->waitForOutput("Error saving the window to pelmora-1.png!\n"
+                                          "Error saving the window to pelmora-1.png!\n",
+                                          10s))
+        << output();
+
+    quitCleanly();
+    EXPECT_EQ(output(),
+              "Simulation console starting up.\n"
+              "(x, y): 455, 256\n"
+              "Error saving the window to pelmora-1.png!\n"
+              "Error saving the window to pelmora-1.png!\n"
+              "Simulation console terminating.\n");
+}
+
+// ---------------------------------------------------------------------------
+// Legend and help
+
+// The bar's column of pixels, row k showing 300 - k, at one pixel per view
+// unit on the opening window.
+std::vector<sf::Vector2u> legendBar()
+{
+    std::vector<sf::Vector2u> pixels;
+    const auto x = static_cast<unsigned>(openingWidth - ColourLegend::rightMargin - ColourLegend::barWidth / 2);
+    for (unsigned k = 0; k < ColourLegend::degrees; ++k) {
+        pixels.emplace_back(x, static_cast<unsigned>(ColourLegend::barTop) + k);
+    }
+    return pixels;
+}
+
+::testing::AssertionResult legendShowsRamp(const sf::Image& image, bool hueMode)
+{
+    unsigned wrong = 0;
+    std::string examples;
+    const float top = ColourLegend::barTop;
+    for (const sf::Vector2u& p : legendBar()) {
+        const float temperature = 300.0f - (static_cast<float>(p.y) - top);
+        const sf::Color want = colourOf(temperature, hueMode);
+        if (image.getPixel(p.x, p.y) != want && ++wrong <= 5) {
+            examples += "\n  " + std::to_string(temperature) + ": " + describe(image.getPixel(p.x, p.y)) +
+                        ", expected " + describe(want);
+        }
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << wrong << " rows of the bar are off the scale" << examples;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct ToggleCase {
+    const char* key;
+    // The panel's box on the opening window.
+    unsigned x0, y0, x1, y1;
+    unsigned leastPanelPixels;
+};
+
+void PrintTo(const ToggleCase& c, std::ostream* out)
+{
+    *out << c.key;
+}
+
+class Toggle : public InteractiveProgram, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(Toggle, AppearsWithItsKeyAndGoesWithTheNext)
+{
+    const ToggleCase& c = GetParam();
+    EXPECT_EQ(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), 0u) << "hidden at start";
+    press(c.key);
+    EXPECT_GE(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), c.leastPanelPixels) << "shown";
+    press(c.key);
+    EXPECT_EQ(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), 0u) << "hidden again";
+    quitCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, Toggle,
+    ::testing::Values(
+        // The legend: labels and bar along the right edge, from 7 to 114 down.
+        ToggleCase{"l", openingWidth - 40, 7, openingWidth, 115, 400},
+        // The help: from (10, 44) well past the middle of the field.
+        ToggleCase{"h", 10, 44, 250, 180, 15000}));
+
+TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
+{
+    press("l");
+    EXPECT_TRUE(legendShowsRamp(screenshot(), true)) << "hue ramp";
+    press("t");
+    EXPECT_TRUE(legendShowsRamp(screenshot(), false)) << "grey ramp after T";
+    press("t");
+    EXPECT_TRUE(legendShowsRamp(screenshot(), true)) << "hue ramp after T, T";
+    quitCleanly();
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// Painting cells with the brush: which cells a dab or a stroke covers, what
+// each kind of paint does to a cell, and that nothing outside the grid is
+// ever touched.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/PlateEditing.h"
+
+namespace {
+
+// A plate of `columns` x `rows` cells at 250 (previous temperature 240, as
+// after a step), its edge fixed at 200, like FixedBorder without the noise.
+CellGrid borderedPlate(std::size_t columns, std::size_t rows)
+{
+    CellGrid grid(columns, std::vector<Cell>(rows));
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            Cell& cell = grid[i][j];
+            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+            cell.temperature = edge ? 200.0f : 250.0f;
+            cell.previousTemperature = edge ? 200.0f : 240.0f;
+            cell.fixedTemperature = edge;
+        }
+    }
+    return grid;
+}
+
+// The painted cells as a picture, one string per row, '#' for a cell fixed
+// at 300.
+std::vector<std::string> hotCells(const CellGrid& grid)
+{
+    std::vector<std::string> picture(grid.front().size(), std::string(grid.size(), '.'));
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            if (grid[i][j].fixedTemperature && grid[i][j].temperature == 300.0f) {
+                picture[j][i] = '#';
+            }
+        }
+    }
+    return picture;
+}
+
+// The centre of cell (i, j).
+PlatePoint centreOf(double i, double j)
+{
+    return PlatePoint{i + 0.5, j + 0.5};
+}
+
+struct BrushCase {
+    const char* name;
+    PlatePoint from;
+    PlatePoint to;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const BrushCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BrushShape : public ::testing::TestWithParam<BrushCase> {};
+
+// Expected pictures: every cell whose centre lies within 2 cells of the
+// segment between the centres of the two end cells, found by hand for the
+// dab and the horizontal stroke and by an exact rational computation for the
+// slanted one. The grid's edge cells are painted too (fixed at 300 is still
+// fixed).
+TEST_P(BrushShape, PaintsTheCellsWithinTwoCellsOfTheStroke)
+{
+    const BrushCase& c = GetParam();
+    CellGrid grid = borderedPlate(c.expected.front().size(), c.expected.size());
+    EXPECT_TRUE(paintStroke(grid, c.from, c.to, PaintKind::Hot));
+    EXPECT_EQ(hotCells(grid), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, BrushShape,
+    ::testing::Values(
+        BrushCase{"dab: a disc of 13 cells",
+                  centreOf(4, 4),
+                  centreOf(4, 4),
+                  {".........", ".........", "....#....", "...###...", "..#####..", "...###...", "....#....",
+                   ".........", "........."}},
+        // Anywhere inside a cell paints the same disc around that cell.
+        BrushCase{"dab from a cell's corner",
+                  PlatePoint{4.0, 4.999},
+                  PlatePoint{4.0, 4.999},
+                  {".........", ".........", "....#....", "...###...", "..#####..", "...###...", "....#....",
+                   ".........", "........."}},
+        BrushCase{"horizontal stroke",
+                  centreOf(3, 3),
+                  centreOf(8, 3),
+                  {"............", "...######...", "..########..", ".##########.", "..########..",
+                   "...######...", "............"}},
+        BrushCase{"slanted stroke",
+                  centreOf(2, 2),
+                  centreOf(8, 5),
+                  {"..#.........", ".####.......", "#######.....", ".########...", "..########..",
+                   "....#######.", "......####..", "........#...", "............"}},
+        // The part of a dab beyond the grid is simply not there.
+        BrushCase{"dab on a corner",
+                  centreOf(0, 0),
+                  centreOf(0, 0),
+                  {"###...", "##....", "#.....", "......", "......"}},
+        // A stroke from far outside to far outside paints the band it
+        // crosses, and only cells of the grid.
+        BrushCase{"stroke across from far outside",
+                  PlatePoint{-1.0e6, 3.5},
+                  PlatePoint{1.0e6, 3.5},
+                  {"......", "######", "######", "######", "######", "######", "......", "......"}}));
+
+// The length of the one run of '#' in `line`; 0 when there is none or more
+// than one.
+std::size_t singleRunLength(const std::string& line)
+{
+    const std::size_t begin = line.find('#');
+    if (begin == std::string::npos) {
+        return 0;
+    }
+    const std::size_t end = line.find_last_of('#');
+    const std::string run = line.substr(begin, end - begin + 1);
+    return run.find('.') == std::string::npos ? run.size() : 0;
+}
+
+// A fast pointer moves tens of cells between two frames: the band between
+// the two positions must have no gap, in any direction. A band 4 cells wide
+// crosses every column and every row between its ends in one run of at
+// least 3 cells.
+TEST(BrushStroke, LeavesNoGapBetweenDistantPositions)
+{
+    for (const auto& [from, to] : {std::pair{centreOf(1, 1), centreOf(58, 18)},
+                                   std::pair{centreOf(58, 1), centreOf(1, 18)},
+                                   std::pair{centreOf(30, 0), centreOf(33, 19)}}) {
+        CellGrid grid = borderedPlate(60, 20);
+        paintStroke(grid, from, to, PaintKind::Hot);
+        const std::vector<std::string> picture = hotCells(grid);
+        for (auto i = static_cast<std::size_t>(std::min(from.x, to.x)); i <= std::max(from.x, to.x); ++i) {
+            std::string column;
+            for (const std::string& row : picture) {
+                column += row[i];
+            }
+            EXPECT_GE(singleRunLength(column), 3u) << "column " << i << ": " << column;
+        }
+        for (auto j = static_cast<std::size_t>(std::min(from.y, to.y)); j <= std::max(from.y, to.y); ++j) {
+            EXPECT_GE(singleRunLength(picture[j]), 3u) << "row " << j << ": " << picture[j];
+        }
+    }
+}
+
+Cell cell(float temperature, float previous, bool fixed, bool insulator)
+{
+    Cell made;
+    made.materialIndex = 0;
+    made.temperature = temperature;
+    made.previousTemperature = previous;
+    made.fixedTemperature = fixed;
+    made.insulator = insulator;
+    return made;
+}
+
+struct PaintCase {
+    const char* name;
+    Cell before;
+    bool edge;
+    PaintKind kind;
+    Cell expected;
+};
+
+void PrintTo(const PaintCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PaintOneCell : public ::testing::TestWithParam<PaintCase> {};
+
+// A dab on a 7 x 7 plate whose cells all start as `before`, on an interior
+// cell (3, 3) or an edge cell (0, 3).
+TEST_P(PaintOneCell, SetsTemperatureAndFlags)
+{
+    const PaintCase& c = GetParam();
+    CellGrid grid(7, std::vector<Cell>(7, c.before));
+    const std::size_t column = c.edge ? 0 : 3;
+    paintStroke(grid, centreOf(column, 3), centreOf(column, 3), c.kind);
+    const Cell& after = grid[column][3];
+    EXPECT_EQ(after.temperature, c.expected.temperature);
+    EXPECT_EQ(after.previousTemperature, c.expected.previousTemperature);
+    EXPECT_EQ(after.fixedTemperature, c.expected.fixedTemperature);
+    EXPECT_EQ(after.insulator, c.expected.insulator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PaintOneCell,
+    ::testing::Values(
+        PaintCase{"hot on a free cell", cell(250, 240, false, false), false, PaintKind::Hot,
+                  cell(300, 300, true, false)},
+        PaintCase{"cold on a free cell", cell(250, 240, false, false), false, PaintKind::Cold,
+                  cell(200, 200, true, false)},
+        PaintCase{"hot on a cold fixed cell", cell(200, 200, true, false), false, PaintKind::Hot,
+                  cell(300, 300, true, false)},
+        // A fixed cell is never also an insulator.
+        PaintCase{"hot on an edge insulator", cell(230, 220, false, true), true, PaintKind::Hot,
+                  cell(300, 300, true, false)},
+        PaintCase{"cold on an interior insulator", cell(230, 220, false, true), false, PaintKind::Cold,
+                  cell(200, 200, true, false)},
+        // Freed, a cell starts from the temperature it shows, not from one it
+        // held before it was fixed.
+        PaintCase{"free on a fixed interior cell", cell(300, 280, true, false), false, PaintKind::Free,
+                  cell(300, 300, false, false)},
+        PaintCase{"free on a fixed edge cell: it insulates", cell(200, 190, true, false), true, PaintKind::Free,
+                  cell(200, 200, false, true)},
+        PaintCase{"free on a free cell: unchanged", cell(250, 240, false, false), false, PaintKind::Free,
+                  cell(250, 240, false, false)},
+        PaintCase{"free on an edge insulator: unchanged", cell(250, 240, false, true), true, PaintKind::Free,
+                  cell(250, 240, false, true)},
+        PaintCase{"free on an interior insulator: unchanged", cell(250, 240, false, true), false, PaintKind::Free,
+                  cell(250, 240, false, true)}));
+
+TEST(PaintResult, TellsWhetherAnythingChanged)
+{
+    CellGrid grid = borderedPlate(9, 9);
+    EXPECT_TRUE(paintStroke(grid, centreOf(4, 4), centreOf(4, 4), PaintKind::Cold));
+    EXPECT_FALSE(paintStroke(grid, centreOf(4, 4), centreOf(4, 4), PaintKind::Cold)) << "painted twice";
+    EXPECT_TRUE(paintStroke(grid, centreOf(4, 4), centreOf(4, 4), PaintKind::Free));
+    EXPECT_FALSE(paintStroke(grid, centreOf(4, 4), centreOf(4, 4), PaintKind::Free)) << "freed twice";
+
+    // Freeing an interior disc of a bordered plate touches no edge cell.
+    for (std::size_t i = 0; i < 9; ++i) {
+        for (std::size_t j = 0; j < 9; ++j) {
+            const bool edge = i == 0 || j == 0 || i == 8 || j == 8;
+            EXPECT_EQ(grid[i][j].fixedTemperature, edge) << i << ", " << j;
+            EXPECT_FALSE(grid[i][j].insulator) << i << ", " << j;
+        }
+    }
+}
+
+// Freeing all round the edge of a painted, bordered plate: the freed edge
+// cells insulate, and no cell is both fixed and an insulator.
+TEST(PaintResult, FreedEdgeInsulates)
+{
+    CellGrid grid = borderedPlate(8, 6);
+    paintStroke(grid, centreOf(0, 0), centreOf(7, 5), PaintKind::Hot);
+    paintStroke(grid, centreOf(0, 0), centreOf(7, 0), PaintKind::Free);
+    paintStroke(grid, centreOf(7, 0), centreOf(7, 5), PaintKind::Free);
+    paintStroke(grid, centreOf(7, 5), centreOf(0, 5), PaintKind::Free);
+    paintStroke(grid, centreOf(0, 5), centreOf(0, 0), PaintKind::Free);
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t j = 0; j < 6; ++j) {
+            const Cell& c = grid[i][j];
+            const bool edge = i == 0 || j == 0 || i == 7 || j == 5;
+            EXPECT_FALSE(c.fixedTemperature) << i << ", " << j;
+            EXPECT_EQ(c.insulator, edge) << i << ", " << j;
+        }
+    }
+}
+
+TEST(PaintBounds, NothingOutsideTheGridIsReadOrWritten)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<PlatePoint, PlatePoint>> farAway = {
+        {PlatePoint{-3.5, 2.5}, PlatePoint{-3.5, 2.5}},  // just beyond the brush's reach
+        {PlatePoint{1.0e30, 1.0e30}, PlatePoint{1.0e30, 1.0e30}},
+        {PlatePoint{-1.0e30, -1.0e30}, PlatePoint{-1.0e30, 5.0}},
+        {PlatePoint{nan, 2.0}, PlatePoint{2.0, 2.0}},
+        {PlatePoint{2.0, 2.0}, PlatePoint{inf, 2.0}},
+    };
+    for (const auto& [from, to] : farAway) {
+        CellGrid grid = borderedPlate(5, 5);
+        const CellGrid before = grid;
+        EXPECT_FALSE(paintStroke(grid, from, to, PaintKind::Hot)) << from.x << ", " << from.y;
+        EXPECT_EQ(hotCells(grid), hotCells(before));
+    }
+
+    CellGrid empty;
+    EXPECT_FALSE(paintStroke(empty, centreOf(0, 0), centreOf(0, 0), PaintKind::Hot));
+    CellGrid withoutRows(66);
+    EXPECT_FALSE(paintStroke(withoutRows, centreOf(0, 0), centreOf(0, 0), PaintKind::Hot));
+
+    // The smallest grid: its one cell is both edges at once.
+    CellGrid single(1, std::vector<Cell>(1, cell(250, 250, true, false)));
+    EXPECT_TRUE(paintStroke(single, PlatePoint{-1.0, -1.0}, PlatePoint{-1.0, -1.0}, PaintKind::Free));
+    EXPECT_TRUE(single[0][0].insulator);
+    EXPECT_FALSE(single[0][0].fixedTemperature);
+}
+
+} // namespace

@@ -16,10 +16,10 @@
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Text.hpp>
-#include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
 
 #include "CountedProgram.h"
+#include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
 #include "render/ColourLegend.h"
 #include "render/ColourMap.h"
@@ -29,22 +29,6 @@ namespace {
 
 using namespace pelmora::testing;
 namespace fs = std::filesystem;
-
-// Keeps Xvfb from resetting between programs (see window_test.cpp), and
-// gives the test its own context for rendering reference texts.
-class HeldDisplayConnection : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") != nullptr) {
-            context = std::make_unique<sf::Context>();
-        }
-    }
-    void TearDown() override { context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> context;
-};
 
 [[maybe_unused]] const auto* const heldDisplayConnection =
     ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);

@@ -10,34 +10,16 @@
 #include <string>
 #include <utility>
 
-#include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
 
 #include "CountedProgram.h"
+#include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
 #include "render/ColourMap.h"
 
 namespace {
 
 using namespace pelmora::testing;
-
-// Xvfb resets itself whenever its last client hangs up, and drops a client
-// that connects during the reset: the program, starting just as a window
-// search disconnects, would fail to open the display. A connection held for
-// the whole run (SFML keeps one per GL context) stops those resets.
-class HeldDisplayConnection : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") != nullptr) {
-            context = std::make_unique<sf::Context>();
-        }
-    }
-    void TearDown() override { context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> context;
-};
 
 [[maybe_unused]] const auto* const heldDisplayConnection =
     ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);

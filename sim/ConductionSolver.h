@@ -33,7 +33,7 @@ public:
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
     bool solve();  // BiCGSTAB; false: no usable solution
-    bool solveDirectly();  // the fallback; false: the system has no finite solution
+    bool solveDirectly();  // the fallback; false: no solution at all (see there)
     void writeBack(CellGrid& grid) const;
 
     std::int32_t unknownCount = 0;

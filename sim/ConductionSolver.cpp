@@ -236,7 +236,8 @@ bool ConductionSolver::solve()
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
-            lastStep.converged = solutionWithinBounds();
+            // Room for the tolerance and single-precision rounding.
+            lastStep.converged = solutionWithinBounds(0.01f, 1e-4f);
             return lastStep.converged;
         }
         if (!(residualNorm(solution) < residualNorm(attemptStart))) {
@@ -247,13 +248,17 @@ bool ConductionSolver::solve()
 }
 
 // The same system, solved in double precision by factorisation; BiCGSTAB's
-// partial result plays no part. The solution's bounds apply here too: a
-// singular system (no fixed cell at time step 0) has no unique solution, and
-// its factorisation gives an arbitrary one.
+// partial result plays no part. The solution is exact for the assembled
+// coefficients, but those are rounded to single precision: where s is within
+// a few orders of the float epsilon, 1 + s keeps only part of s, and on the
+// 455 x 256 grid the solution can then leave the range of the data by a few
+// kelvin (FixedLeftEdge near time step 1e-7: 2.4 K). So the bounds here only
+// reject what is no solution at all, such as a singular system's (no fixed
+// cell at time step 0), which has no unique solution.
 bool ConductionSolver::solveDirectly()
 {
     lastStep.directSolve = true;
-    return directSolver.solve(matrix, rhs, solution) && solutionWithinBounds();
+    return directSolver.solve(matrix, rhs, solution) && solutionWithinBounds(1.0f, 0.1f);
 }
 
 void ConductionSolver::writeBack(CellGrid& grid) const
@@ -271,7 +276,7 @@ void ConductionSolver::writeBack(CellGrid& grid) const
     }
 }
 
-bool ConductionSolver::solutionWithinBounds() const
+bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeShare) const
 {
     // Each new temperature is a weighted mean of the cell's previous
     // temperature and its neighbours' new or fixed ones, with weights that sum
@@ -285,8 +290,8 @@ bool ConductionSolver::solutionWithinBounds() const
         lowest = std::min(lowest, 0.0f);
         highest = std::max(highest, 0.0f);
     }
-    // Room for the solver's tolerance and single-precision rounding.
-    const float slack = 0.01f * (highest - lowest) + 1e-4f * std::max(std::fabs(lowest), std::fabs(highest));
+    const float slack =
+        rangeShare * (highest - lowest) + magnitudeShare * std::max(std::fabs(lowest), std::fabs(highest));
     return solution.minCoeff() >= lowest - slack && solution.maxCoeff() <= highest + slack;
 }
 

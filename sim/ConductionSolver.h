@@ -33,7 +33,7 @@ public:
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
     bool solve();  // BiCGSTAB; false: no usable solution
-    bool solveDirectly();  // the fallback; false: the system has no finite solution
+    bool solveDirectly();  // the fallback; false: no solution at all (see there)
     void writeBack(CellGrid& grid) const;
 
     std::int32_t unknownCount = 0;
@@ -53,7 +53,9 @@ public:
     DirectSolver directSolver;
 
 private:
-    bool solutionWithinBounds() const;
+    // Whether the solution lies within the range that bounds the exact one,
+    // widened by these shares of its width and of the largest magnitude.
+    bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
     float residualNorm(const Eigen::VectorXf& x) const;
 
     // Set when the warning has been written, so a persisting failure writes

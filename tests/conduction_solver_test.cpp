@@ -563,6 +563,39 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     EXPECT_TRUE(solver.solution == expected);
 }
 
+// At a time step of 1e-7, s is about 1e-6, and the single-precision diagonal
+// 1 + s keeps only part of it: the assembled system's exact solution for a
+// field settled at 200 lies about 0.05 K below 200, outside the data's range of
+// width 0 (60 x 40 cells). That is still the step's answer, not a failure.
+TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
+{
+    const MaterialLibrary materials = aluminium();
+    CellGrid grid = initialCondition(1, 180, 120);
+    ConductionSolver solver;
+    solver.timeStep = 0.0f;
+    solver.iterationCap = 0;  // the direct solve every step
+    solver.step(grid, materials, true);
+    solver.step(grid, materials, false);
+    ASSERT_LT(temperatureRange(grid).second - temperatureRange(grid).first, 1e-3f);
+
+    solver.timeStep = 1e-7f;
+    ::testing::internal::CaptureStdout();
+    solver.step(grid, materials, false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(solver.lastStep.solved);
+    EXPECT_LT(temperatureRange(grid).first, 200.0f - 0.02f);
+
+    // Independently: BiCGSTAB in double with an incomplete LU, to a residual
+    // far below what single precision can see.
+    Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> reference;
+    reference.setTolerance(1e-13);
+    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    reference.compute(matrix);
+    const Eigen::VectorXd expected = reference.solve(solver.rhs.cast<double>());
+    ASSERT_EQ(reference.info(), Eigen::Success);
+    EXPECT_LT(largestDeviation(solver, grid, expected), 1e-3);
+}
+
 // 20 x 15 free cells at random temperatures, every edge cell insulating: no
 // cell holds the field, so at time step 0 any uniform field solves the system.
 CellGrid insulatedEverywhere()

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PlateInteraction.h"
-#include "render/ProbeText.h"
+#include "app/PlatePointer.h"
+#include "render/OverlayLines.h"
 
 namespace {
 

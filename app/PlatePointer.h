@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/System/Vector2.hpp>
+
+#include "FrameInput.h"
+#include "sim/CellGrid.h"
+
+// From window pixels to the plate. Pixel positions come from the input as
+// they were; they are mapped through the window's current view when used, so
+// they land on the cells shown under the pointer even after a resize or a
+// change of view.
+
+// A cell of the grid by its column and row.
+struct GridCell {
+    std::size_t column = 0;
+    std::size_t row = 0;
+};
+
+// The cell at a position in world coordinates (one unit per cell, as the
+// field is drawn); nothing beyond the grid or for a non-finite position.
+std::optional<GridCell> cellAt(sf::Vector2f position, const CellGrid& grid);
+
+// The cell shown at a pixel of the window.
+std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i pixel, const CellGrid& grid);
+
+// Paints the cells along the frame's stretch of a stroke, as its kind says.
+// True when the grid changed.
+bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid);

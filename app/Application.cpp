@@ -8,7 +8,7 @@
 #include <SFML/Window/Event.hpp>
 
 #include "KeyTable.h"
-#include "PlatePointer.h"
+#include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "render/OverlayLines.h"
 #include "sim/InitialConditions.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PlatePointer.h"
+#include "app/PlateInteraction.h"
 #include "render/OverlayLines.h"
 
 namespace {

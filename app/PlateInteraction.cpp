@@ -1,4 +1,4 @@
-#include "PlatePointer.h"
+#include "PlateInteraction.h"
 
 #include <cmath>
 

@@ -44,8 +44,6 @@ void TripletSlots::refill(const std::vector<Triplet>& triplets, Matrix& matrix) 
     assert(triplets.size() == slot.size() && matrix.isCompressed());
     float* values = matrix.valuePtr();
     for (std::size_t t = 0; t < triplets.size(); ++t) {
-        const std::int64_t s = slot[t];
-        float& value = values[s >> 1];
-        value = (s & 1) != 0 ? value + triplets[t].value() : triplets[t].value();
+        write(t, triplets[t].value(), values);
     }
 }

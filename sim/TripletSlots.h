@@ -29,6 +29,16 @@ public:
     // a list of the same pattern and which has not been restructured since.
     void refill(const std::vector<Triplet>& triplets, Matrix& matrix) const;
 
+    // Writes the value of the list's entry t into `values`, the value array
+    // of the matrix build() made: for assembly that produces a list of the
+    // same pattern entry by entry, in order, without keeping it.
+    void write(std::size_t t, float value, float* values) const
+    {
+        const std::int64_t s = slot[t];
+        float& entry = values[s >> 1];
+        entry = (s & 1) != 0 ? entry + value : value;
+    }
+
     std::size_t size() const { return slot.size(); }
 
 private:

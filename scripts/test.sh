@@ -18,6 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+# Each stage's heading says when it began, for seeing where the time goes.
+stage() { echo "== $1 ($(date +%T), ${SECONDS} s in)"; }
 
 bash scripts/install-dependencies.sh
 
@@ -25,23 +27,23 @@ logs=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$logs" "$work"' EXIT
 
-echo "== Release build"
+stage "Release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
-echo "== Release tests (output below when they end), beside the sanitizer and fuzz builds"
+stage "Release tests (output below when they end), beside the sanitizer and fuzz builds"
 ctest --test-dir build --output-on-failure -j "$jobs" > "$logs/release.log" 2>&1 &
 release=$!
 
-echo "== Sanitizer build (address, undefined)"
+stage "Sanitizer build (address, undefined)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 
-echo "== Fuzz build: the material reader alone"
+stage "Fuzz build: the material reader alone"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
 cmake --build build-fuzz -j "$jobs" --target material_fuzzer
 
-echo "== Release tests"
+stage "Release tests"
 release_status=0
 wait "$release" || release_status=$?
 cat "$logs/release.log"
@@ -50,7 +52,7 @@ if [ "$release_status" -ne 0 ]; then
     exit "$release_status"
 fi
 
-echo "== Fuzzing the material reader (beside the sanitizer tests; its report follows them)"
+stage "Fuzzing the material reader (beside the sanitizer tests; its report follows them)"
 mkdir "$work/corpus"
 cp tests/fuzz/corpus/* "$work/corpus/"
 log="$root/build-fuzz/fuzz.log"
@@ -58,14 +60,14 @@ log="$root/build-fuzz/fuzz.log"
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" corpus > "$log" 2>&1) &
 fuzzer=$!
 
-echo "== Sanitizer tests: unit, start-up, window, interaction and tiny-window tests"
+stage "Sanitizer tests: unit, start-up, window, interaction and tiny-window tests"
 sanitize_status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || sanitize_status=$?
 
 fuzz_status=0
 wait "$fuzzer" || fuzz_status=$?
-echo "== Fuzzing the material reader"
+stage "Fuzzing the material reader"
 if [ "$fuzz_status" -ne 0 ]; then
     tail -n 60 "$log"
     echo "Fuzzing failed: the crashing input is in build-fuzz/ (crash-*, leak-* or timeout-*)."

@@ -10,10 +10,12 @@
 #   3. libFuzzer (clang, with both sanitizers) on the material reader alone
 #      for PELMORA_FUZZ_SECONDS seconds (default 60), seeded from
 #      tests/fuzz/corpus.
-# The display tests spend much of their time waiting on the program (its exit
-# pause, frames, X round trips), so the work overlaps: the Release tests run
-# while the sanitizer and fuzz builds compile, and the fuzzer runs beside the
-# sanitizer tests. Each display test binary has an Xvfb server of its own.
+# Within a pass ctest runs two tests at a time: each display test binary has an
+# Xvfb server of its own, and they spend much of their time waiting on the
+# program (its exit pause, frames, X round trips). The passes themselves run
+# one after another: beside a build, the extreme-time-step test overran its
+# budget on a loaded machine. Only the fuzzer, on one core, runs beside the
+# sanitizer tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,17 +25,15 @@ stage() { echo "== $1 ($(date +%T), ${SECONDS} s in)"; }
 
 bash scripts/install-dependencies.sh
 
-logs=$(mktemp -d)
 work=$(mktemp -d)
-trap 'rm -rf "$logs" "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 stage "Release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
-stage "Release tests (output below when they end), beside the sanitizer and fuzz builds"
-ctest --test-dir build --output-on-failure -j "$jobs" > "$logs/release.log" 2>&1 &
-release=$!
+stage "Release tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
 
 stage "Sanitizer build (address, undefined)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
@@ -42,15 +42,6 @@ cmake --build build-sanitize -j "$jobs"
 stage "Fuzz build: the material reader alone"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
 cmake --build build-fuzz -j "$jobs" --target material_fuzzer
-
-stage "Release tests"
-release_status=0
-wait "$release" || release_status=$?
-cat "$logs/release.log"
-if [ "$release_status" -ne 0 ]; then
-    echo "Release tests failed."
-    exit "$release_status"
-fi
 
 stage "Fuzzing the material reader (beside the sanitizer tests; its report follows them)"
 mkdir "$work/corpus"

@@ -60,6 +60,7 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
         lu.analyzePattern(scaled);
     }
     analysed = true;
+    factorised = false;
     ++analyses;
 }
 
@@ -72,6 +73,60 @@ void DirectSolver::copyScaledValues(const FloatMatrix& matrix)
     for (Eigen::Index k = 0; k < matrix.nonZeros(); ++k) {
         to[k] = rowWeight[rows[k]] * static_cast<double>(from[k]);
     }
+}
+
+// Iterative refinement with the earlier factor M of a nearby matrix A:
+// x += M^-1 (b - A x). Each pass shrinks the error by about the relative
+// change of A since M was made, a thousandth or less between frames at one
+// time step, so a pass or two reach the exact solution to far below what
+// single precision keeps. It starts from the last solution and always makes
+// at least one pass: a field that changes little per frame must not be held
+// at the last one by a residual that already looks small. It stops when a
+// pass corrects no unknown by more than `correctionLimit` kelvin.
+bool DirectSolver::iterateOnEarlierFactor()
+{
+    if (result.size() != scaledRhs.size() || !result.allFinite()) {
+        result.setZero(scaledRhs.size());
+    }
+    for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+        residual = scaledRhs - scaled * result;
+        if (symmetric) {
+            correction = ldlt.solve(residual);
+        } else {
+            correction = lu.solve(residual);
+        }
+        result += correction;
+        const double largest = correction.cwiseAbs().maxCoeff();
+        if (!std::isfinite(largest)) {
+            return false;
+        }
+        if (largest <= correctionLimit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DirectSolver::factoriseAndSolve()
+{
+    lastIterations = 0;
+    ++factorisations;
+    factorised = false;
+    if (symmetric) {
+        ldlt.factorize(scaled);
+        if (ldlt.info() != Eigen::Success) {
+            return false;
+        }
+        result = ldlt.solve(scaledRhs);
+    } else {
+        lu.factorize(scaled);
+        if (lu.info() != Eigen::Success) {
+            return false;
+        }
+        result = lu.solve(scaledRhs);
+    }
+    factorised = true;
+    return result.allFinite();
 }
 
 bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution)
@@ -89,20 +144,7 @@ bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, 
         analyse(matrix);
     }
     scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
-    if (symmetric) {
-        ldlt.factorize(scaled);
-        if (ldlt.info() != Eigen::Success) {
-            return false;
-        }
-        result = ldlt.solve(scaledRhs);
-    } else {
-        lu.factorize(scaled);
-        if (lu.info() != Eigen::Success) {
-            return false;
-        }
-        result = lu.solve(scaledRhs);
-    }
-    if (!result.allFinite()) {
+    if (!(factorised && iterateOnEarlierFactor()) && !factoriseAndSolve()) {
         return false;
     }
     solution = result.cast<float>();

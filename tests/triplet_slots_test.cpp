@@ -67,23 +67,30 @@ TEST(TripletSlots, RefillSumsDuplicatesAsSetFromTripletsDoes)
 // later frame's values, mirrored slots (duplicates) included.
 TEST(TripletSlots, RefillOfALaterFrameEqualsItsSetFromTriplets)
 {
-    MaterialLibrary materials;
-    materials.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
+    const MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
     CellGrid grid = pelmora::testing::initialCondition(4, 90, 60);
-    ConductionSolver solver;
-    solver.timeStep = 1e-4f;
-    solver.renumber(grid, true);
-    solver.assemble(grid, materials);
-    Matrix matrix(solver.unknownCount, solver.unknownCount);
-    TripletSlots slots;
-    slots.build(solver.triplets, matrix);
+    const auto listed = [&] {
+        ConductionSolver fresh;
+        fresh.timeStep = 1e-4f;
+        fresh.renumber(grid, true);
+        fresh.assemble(grid, materials);
+        return fresh.triplets;
+    };
+    const std::vector<Triplet> first = listed();
+    ConductionSolver stepper;
+    stepper.timeStep = 1e-4f;
+    stepper.step(grid, materials, true);
+    stepper.step(grid, materials, false);
+    const std::vector<Triplet> later = listed();
+    const Eigen::Index unknowns = stepper.unknownCount;
 
-    solver.step(grid, materials, false);
-    solver.step(grid, materials, false);
-    solver.assemble(grid, materials);
-    ASSERT_TRUE(slots.samePattern(solver.triplets));
-    slots.refill(solver.triplets, matrix);
-    EXPECT_TRUE(identical(matrix, fromTriplets(solver.triplets, solver.unknownCount)));
+    Matrix matrix(unknowns, unknowns);
+    TripletSlots slots;
+    slots.build(first, matrix);
+    ASSERT_TRUE(slots.samePattern(later));
+    slots.refill(later, matrix);
+    EXPECT_TRUE(identical(matrix, fromTriplets(later, unknowns)));
+    EXPECT_FALSE(identical(matrix, fromTriplets(first, unknowns)));
 }
 
 TEST(TripletSlots, AnotherOrderOrCountIsAnotherPattern)

@@ -57,7 +57,7 @@ public:
     // What a frame that goes straight to the fallback allows BiCGSTAB when it
     // tries it again (see bicgstabAllowance()), and how far apart those tries
     // grow.
-    long long retryIterationCap = 100;
+    long long retryIterationCap = 50;
     int longestRetryInterval = 16;
 
     // Whether two adjacent cells hold different materials, found at a

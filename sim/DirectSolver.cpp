@@ -75,26 +75,43 @@ void DirectSolver::copyScaledValues(const FloatMatrix& matrix)
     }
 }
 
-// Iterative refinement with the earlier factor M of a nearby matrix A:
-// x += M^-1 (b - A x). Each pass shrinks the error by about the relative
-// change of A since M was made, a thousandth or less between frames at one
-// time step, so a pass or two reach the exact solution to far below what
-// single precision keeps. It starts from the last solution and always makes
-// at least one pass: a field that changes little per frame must not be held
-// at the last one by a residual that already looks small. It stops when a
-// pass corrects no unknown by more than `correctionLimit` kelvin.
+// Iterations with the earlier factor M of a nearby matrix A as
+// preconditioner, from the last solution: conjugate gradients on the
+// symmetric system, iterative refinement (x += M^-1 (b - A x)) on the other.
+// M differs from A only through the temperature-dependent properties since it
+// was made, so a few iterations reach the exact solution to far below what
+// single precision keeps. At least one iteration is made, so that a field
+// that changes little per frame is not held at the last one by a residual
+// that already looks small; they stop when one corrects no unknown by more
+// than `correctionLimit` kelvin.
 bool DirectSolver::iterateOnEarlierFactor()
 {
     if (result.size() != scaledRhs.size() || !result.allFinite()) {
         result.setZero(scaledRhs.size());
     }
-    for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
-        residual = scaledRhs - scaled * result;
-        if (symmetric) {
-            correction = ldlt.solve(residual);
-        } else {
+    residual = scaledRhs - scaled * result;
+    if (!symmetric) {
+        for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
             correction = lu.solve(residual);
+            result += correction;
+            const double largest = correction.cwiseAbs().maxCoeff();
+            if (!std::isfinite(largest)) {
+                return false;
+            }
+            if (largest <= correctionLimit) {
+                return true;
+            }
+            residual = scaledRhs - scaled * result;
         }
+        return false;
+    }
+    preconditioned = ldlt.solve(residual);
+    direction = preconditioned;
+    double rho = residual.dot(preconditioned);
+    for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+        product.noalias() = scaled * direction;
+        const double alpha = rho / direction.dot(product);
+        correction = alpha * direction;
         result += correction;
         const double largest = correction.cwiseAbs().maxCoeff();
         if (!std::isfinite(largest)) {
@@ -103,6 +120,11 @@ bool DirectSolver::iterateOnEarlierFactor()
         if (largest <= correctionLimit) {
             return true;
         }
+        residual -= alpha * product;
+        preconditioned = ldlt.solve(residual);
+        const double nextRho = residual.dot(preconditioned);
+        direction = preconditioned + (nextRho / rho) * direction;
+        rho = nextRho;
     }
     return false;
 }

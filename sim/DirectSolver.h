@@ -22,10 +22,10 @@
 // Factorising is the expensive part (a third to half a second on the default
 // grid), and from one frame to the next the matrix changes only through the
 // temperature-dependent properties. So a solve after the first on the same
-// pattern refines the last solution with the factorisation it already has
-// (see iterateOnEarlierFactor()), which takes one to three passes of a
-// triangular solve each. Only when that does not converge within a few
-// passes are the values factorised again. The ordering and symbolic analysis
+// pattern iterates from the last solution with the factorisation it already
+// has as preconditioner (see iterateOnEarlierFactor()), which takes one to a
+// few iterations of a triangular solve each. Only when that does not converge
+// within a few iterations are the values factorised again. The ordering and symbolic analysis
 // are kept until the next reset (or a change of pattern).
 class DirectSolver {
 public:
@@ -58,14 +58,15 @@ public:
     int factorisations = 0;
     // The last solution in double precision, before rounding to single.
     const Eigen::VectorXd& solutionInDouble() const { return result; }
-    // Refinement passes the last solve made on an earlier factorisation; 0
-    // when it factorised.
+    // Iterations the last solve made on an earlier factorisation; 0 when it
+    // factorised.
     int lastIterations = 0;
 
-    // The largest correction, in kelvin, of the refinement's last pass, and
-    // how many passes it may make before the values are factorised afresh.
-    double correctionLimit = 1e-8;
-    int reuseIterations = 5;
+    // The largest correction, in kelvin, of the last iteration on an earlier
+    // factorisation, and how many iterations it may take before the values
+    // are factorised afresh.
+    double correctionLimit = 1e-7;
+    int reuseIterations = 6;
 
 private:
     bool samePattern(const FloatMatrix& matrix) const;
@@ -83,8 +84,12 @@ private:
     Eigen::VectorXd scaledRhs;
     // The last solution, in double: the next solve's starting point.
     Eigen::VectorXd result;
+    // The iterations' work vectors, kept between frames.
     Eigen::VectorXd residual;
     Eigen::VectorXd correction;
+    Eigen::VectorXd preconditioned;
+    Eigen::VectorXd direction;
+    Eigen::VectorXd product;
     Eigen::SimplicialLDLT<DoubleMatrix> ldlt;
     Eigen::SparseLU<DoubleMatrix> lu;
 };

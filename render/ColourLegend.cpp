@@ -54,20 +54,25 @@ ColourLegend::ColourLegend(const sf::Font& font)
     }
 }
 
-void ColourLegend::paintBar(bool hueMode)
+void ColourLegend::paintBar(ColourScale scale)
 {
     for (unsigned row = 0; row < degrees; ++row) {
-        barImage.setPixel(0, row, temperatureColour(scalePosition(row), hueMode));
+        barImage.setPixel(0, row, temperatureColour(scalePosition(row), scale));
     }
     barTexture.update(barImage);
     barPainted = true;
-    barHueMode = hueMode;
+    barScale = scale;
 }
 
 void ColourLegend::draw(sf::RenderTarget& target, bool hueMode)
 {
-    if (!barPainted || barHueMode != hueMode) {
-        paintBar(hueMode);
+    draw(target, hueMode ? ColourScale::Hue : ColourScale::Grey);
+}
+
+void ColourLegend::draw(sf::RenderTarget& target, ColourScale scale)
+{
+    if (!barPainted || barScale != scale) {
+        paintBar(scale);
     }
 
     const sf::View& view = target.getView();

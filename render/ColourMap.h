@@ -14,8 +14,9 @@ sf::Color temperatureColour(float t, bool hueMode);
 
 // The three colour scales: the two above, and a heat ramp that runs in one
 // direction, black, dark red, orange, yellow, white, and grows lighter all the
-// way from 0 to 1 (by CIE lightness, about ten units every tenth of the scale),
-// so that no two temperatures on the scale share a colour.
+// way from 0 to 1 (CIE lightness rises by 6 in the first tenth of the scale
+// and by 9 to 12 in each other tenth), so no two whole degrees from 200 to 300
+// share a colour and the colour alone tells which of two cells is warmer.
 enum class ColourScale { Hue, Grey, Heat };
 
 // As above for the hue and grey ramps. The heat ramp is piecewise linear in

@@ -1,7 +1,8 @@
 #include "ThermometerExport.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Appends `value` to `line` with nine significant digits; NaN as "nan"
-// whatever its sign bit.
+// Appends `value` to `line` as printf's "%.9g" writes it (to_chars is that,
+// several times faster); NaN as "nan" whatever its sign bit.
 void appendNumber(std::string& line, double value)
 {
     if (std::isnan(value)) {
@@ -18,8 +19,15 @@ void appendNumber(std::string& line, double value)
         return;
     }
     char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    line.append(buffer, static_cast<std::size_t>(length));
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    line.append(buffer, end.ptr);
+}
+
+void appendNumber(std::string& line, std::uint64_t value)
+{
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    line.append(buffer, end.ptr);
 }
 
 } // namespace
@@ -43,9 +51,10 @@ bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out)
     line.reserve(256);
     for (std::size_t index = 0; index < thermometers.rowCount(); ++index) {
         const Thermometers::Row& row = thermometers.rowFromOldest(index);
-        line = std::to_string(row.frame);
+        line.clear();
+        appendNumber(line, row.frame);
         line += ',';
-        appendNumber(line, row.timeStep);
+        appendNumber(line, static_cast<double>(row.timeStep));
         for (std::size_t number = 1; number <= Thermometers::count; ++number) {
             const Thermometers::Thermometer& thermometer = thermometers.thermometer(number);
             if (!thermometer.pinned) {
@@ -53,7 +62,7 @@ bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out)
             }
             line += ',';
             if (row.frame >= thermometer.firstFrame) {
-                appendNumber(line, row.temperatures[number - 1]);
+                appendNumber(line, static_cast<double>(row.temperatures[number - 1]));
             }
         }
         line += '\n';

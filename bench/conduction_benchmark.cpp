@@ -8,6 +8,8 @@
 // Arguments of every case: the initial condition and the time step's decimal
 // exponent, reached as the Up and Down keys reach it (by repeated float
 // multiplication from 0.001). Exponent -47, 44 presses of Down, gives 0.
+// The painted cases add a third: the strips of other materials painted across
+// the plate (see Painting).
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +18,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "materials/MaterialFolder.h"
 #include "sim/ConductionSolver.h"
 #include "sim/InitialConditions.h"
+#include "sim/PlateEditing.h"
 
 namespace {
 
@@ -25,10 +29,34 @@ constexpr unsigned windowWidth = 1366;
 constexpr unsigned windowHeight = 768;
 constexpr int warmUpSteps = 3;
 
+// Aluminium, then the shipped folder: copper at 1, stainless steel at 2.
 const MaterialLibrary& materials()
 {
-    static const MaterialLibrary library{Material(PELMORA_MATERIAL_FILE)};
+    static const MaterialLibrary library = [] {
+        MaterialLibrary loaded{Material(PELMORA_MATERIAL_FILE)};
+        loadMaterialFolder(loaded, PELMORA_MATERIAL_FOLDER);
+        return loaded;
+    }();
     return library;
+}
+
+// What is painted over the loaded field: nothing, a copper strip, a steel
+// strip, or both. Each strip is a brush stroke 5 cells wide across most of
+// the plate's width, the copper one at a third of its height, the steel one
+// at two thirds.
+enum Painting { plain = 0, copperStrip = 1, steelStrip = 2, bothStrips = 3 };
+
+void paint(CellGrid& grid, int painting)
+{
+    const double width = static_cast<double>(grid.size());
+    const double height = static_cast<double>(grid.front().size());
+    if ((painting & copperStrip) != 0) {
+        paintMaterial(grid, PlatePoint{0.05 * width, height / 3.0}, PlatePoint{0.95 * width, height / 3.0}, 1);
+    }
+    if ((painting & steelStrip) != 0) {
+        paintMaterial(grid, PlatePoint{0.05 * width, 2.0 * height / 3.0},
+                      PlatePoint{0.95 * width, 2.0 * height / 3.0}, 2);
+    }
 }
 
 float timeStepFor(int exponent)
@@ -50,10 +78,11 @@ struct Scene {
     ConductionSolver solver;
     CellGrid warmGrid;
 
-    Scene(int initialCondition, int exponent)
+    Scene(int initialCondition, int exponent, int painting = plain)
     {
         std::srand(1);
         fillInitialCondition(grid, initialCondition, windowWidth, windowHeight);
+        paint(grid, painting);
         solver.timeStep = timeStepFor(exponent);
         for (int k = 0; k < warmUpSteps; ++k) {
             solver.step(grid, materials(), k == 0);
@@ -82,10 +111,10 @@ double threadSeconds()
 
 bool valid(benchmark::State& state)
 {
-    if (materials().front().valid) {
+    if (materials().front().valid && materials().size() == 3) {
         return true;
     }
-    state.SkipWithError("material data file not readable: " PELMORA_MATERIAL_FILE);
+    state.SkipWithError("material data not readable: " PELMORA_MATERIAL_FILE " and " PELMORA_MATERIAL_FOLDER);
     return false;
 }
 
@@ -110,12 +139,12 @@ struct StepCounters {
     }
 };
 
-void BM_Step(benchmark::State& state)
+void timedStep(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
         return;
     }
-    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), painting);
     StepCounters counters;
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,9 +157,20 @@ void BM_Step(benchmark::State& state)
     state.counters["unknowns"] = scene.solver.unknownCount;
 }
 
+void BM_Step(benchmark::State& state)
+{
+    timedStep(state, plain);
+}
+
+// A step on a plate with strips of other materials: the third argument.
+void BM_PaintedStep(benchmark::State& state)
+{
+    timedStep(state, static_cast<int>(state.range(2)));
+}
+
 // The first step after a load, by a solver that has not seen the grid: it
 // numbers the cells, and a direct solve analyses the pattern first.
-void BM_FirstStep(benchmark::State& state)
+void timeFirstStep(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
         return;
@@ -138,6 +178,7 @@ void BM_FirstStep(benchmark::State& state)
     std::srand(1);
     CellGrid loaded;
     fillInitialCondition(loaded, static_cast<int>(state.range(0)), windowWidth, windowHeight);
+    paint(loaded, painting);
     const float timeStep = timeStepFor(static_cast<int>(state.range(1)));
     CellGrid grid = loaded;
     StepCounters counters;
@@ -156,6 +197,16 @@ void BM_FirstStep(benchmark::State& state)
         state.ResumeTiming();
     }
     counters.report(state);
+}
+
+void BM_FirstStep(benchmark::State& state)
+{
+    timeFirstStep(state, plain);
+}
+
+void BM_PaintedFirstStep(benchmark::State& state)
+{
+    timeFirstStep(state, static_cast<int>(state.range(2)));
 }
 
 // The fallback alone on a warmed-up field's system: a refactorisation of the
@@ -269,8 +320,37 @@ void directSolveCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// The default scene with a copper strip, with a steel strip and with both,
+// at the ordinary time steps.
+void paintedStepCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp", "paint"});
+    for (int painting : {plain, copperStrip, steelStrip, bothStrips}) {
+        for (int exponent : {-1, -2, -3, -4}) {
+            b->Args({0, exponent, painting});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Both strips at the tiny time steps, where the direct solve (LU on a plate
+// of several materials) takes over.
+void paintedTinyTimeStepCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp", "paint"});
+    for (int initialCondition : {0, 1}) {
+        for (int exponent : {-5, -6, -7, -9, -47}) {
+            b->Args({initialCondition, exponent, bothStrips});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
+BENCHMARK(BM_PaintedStep)->Apply(paintedStepCases);
+BENCHMARK(BM_PaintedStep)->Apply(paintedTinyTimeStepCases);
+BENCHMARK(BM_PaintedFirstStep)->Apply(paintedTinyTimeStepCases);
 BENCHMARK(BM_Step)->Apply(stepCases);
 BENCHMARK(BM_Step)->Apply(tinyTimeStepCases);
 BENCHMARK(BM_FirstStep)->Apply(tinyTimeStepCases);

@@ -7,7 +7,7 @@
 #include <SFML/Graphics/View.hpp>
 
 #include "OverlayStyle.h"
-#include "ProbeText.h"
+#include "OverlayLines.h"
 
 namespace {
 
@@ -37,9 +37,7 @@ ThermometerMarkers::ThermometerMarkers(const sf::Font& font)
 
 std::string ThermometerMarkers::labelText(std::size_t number, float temperature)
 {
-    // The probe line's own formatting of the temperature, after its cell.
-    const std::string probe = probeText(0, 0, temperature);
-    return std::to_string(number) + ": " + probe.substr(probe.find(": ") + 2);
+    return std::to_string(number) + ": " + temperatureText(temperature);
 }
 
 void ThermometerMarkers::draw(sf::RenderTarget& target, const Thermometers& thermometers, const CellGrid& grid)

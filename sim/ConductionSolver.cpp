@@ -32,6 +32,7 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     fixedLowest = std::numeric_limits<float>::max();
     fixedHighest = std::numeric_limits<float>::lowest();
     slotMayBeMissing = columnCount < 2 || rowCount < 2;
+    mixedMaterials = false;
     for (std::size_t i = 0; i < columnCount; ++i) {
         const auto& column = grid[i];
         unknownIndex.emplace_back();
@@ -48,23 +49,40 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
                 const bool edge = i == 0 || j == 0 || i + 1 == columnCount || j + 1 == rowCount;
                 slotMayBeMissing = slotMayBeMissing || (edge && !cell.insulator);
             }
+            // Every slot, mirrored or not, names a cell next to its own, so a
+            // face between materials is a pair of adjacent cells.
+            const bool differsBelow = j + 1 < column.size() && column[j + 1].materialIndex != cell.materialIndex;
+            const bool differsRight = i + 1 < columnCount && j < grid[i + 1].size() &&
+                                      grid[i + 1][j].materialIndex != cell.materialIndex;
+            mixedMaterials = mixedMaterials || differsBelow || differsRight;
         }
+    }
+    if (mixedMaterials) {
+        conductivity.resize(columnCount * rowCount);
+    } else {
+        conductivity.clear();
+        conductivity.shrink_to_fit();
     }
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
-    directSolver.reset();
+    // The symmetry that row scaling finds in a one-material matrix follows
+    // from its pattern; between materials the face weights depend on the
+    // temperatures, so a check of one frame's values would not hold for the next.
+    directSolver.reset(!mixedMaterials);
     failureReported = false;
     return true;
 }
 
 namespace {
 
-// The cells and unknown numbers of one grid column, or none.
+// The cells, unknown numbers and (on a plate of several materials) the
+// conductivities of one grid column, or none.
 struct ColumnView {
     const Cell* cells = nullptr;
     const std::int32_t* indices = nullptr;
+    const float* conductivity = nullptr;
 };
 
 } // namespace
@@ -78,13 +96,15 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
     triplets.clear();
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
-    const auto view = [&](std::size_t i) { return ColumnView{grid[i].data(), unknownIndex[i].data()}; };
 
     // First the diagonal term s of every unknown, parked in rhs. The material
     // lookups are branchy table scans; keeping them out of the stencil loop
     // below lets that loop keep its state in registers. They still run cell by
     // cell in the stencil loop's order. The same pass finds the range of the
     // previous temperatures, the free cells' part of the solution's bounds.
+    // On a plate of several materials it also keeps every free cell's
+    // conductivity, and looks up that of each fixed cell that borders a free
+    // cell of another material: those are all the faces' conductivities need.
     previousLowest = std::numeric_limits<float>::max();
     previousHighest = std::numeric_limits<float>::lowest();
     for (std::size_t i = 0; i < columns; ++i) {
@@ -92,22 +112,67 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
         const std::int32_t* indices = unknownIndex[i].data();
         for (std::size_t j = 0; j < rows; ++j) {
             const std::int32_t p = indices[j];
+            const Cell& cell = cells[j];
             if (p == -1) {
+                if (mixedMaterials && bordersOtherFreeMaterial(grid, i, j)) {
+                    conductivity[i * rows + j] =
+                        materials[cell.materialIndex].thermalConductivityAt(cell.temperature);
+                }
                 continue;
             }
-            const Cell& cell = cells[j];
             const Material& material = materials[cell.materialIndex];
             const float temperature = cell.temperature;
             const float density = material.densityAt(temperature);
             float a = density * timeStep;
             const float heatCapacity = material.heatCapacityAt(temperature);
             a = heatCapacity * a;
-            const float conductivity = material.thermalConductivityAt(temperature);
-            rhs[p] = a / conductivity;
+            const float k = material.thermalConductivityAt(temperature);
+            rhs[p] = a / k;
+            if (mixedMaterials) {
+                conductivity[i * rows + j] = k;
+            }
             previousLowest = std::min(previousLowest, cell.previousTemperature);
             previousHighest = std::max(previousHighest, cell.previousTemperature);
         }
     }
+
+    if (mixedMaterials) {
+        assembleStencil<true>(grid);
+    } else {
+        assembleStencil<false>(grid);
+    }
+}
+
+bool ConductionSolver::bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const
+{
+    const std::int32_t material = grid[i][j].materialIndex;
+    const auto differs = [&](std::size_t ni, std::size_t nj) {
+        return unknownIndex[ni][nj] != -1 && grid[ni][nj].materialIndex != material;
+    };
+    const std::size_t rows = grid[i].size();
+    return (j > 0 && differs(i, j - 1)) || (j + 1 < rows && differs(i, j + 1)) || (i > 0 && differs(i - 1, j)) ||
+           (i + 1 < grid.size() && differs(i + 1, j));
+}
+
+// The equation of a free cell p is a balance of face conductances:
+//   sum over faces of k_f (T_p - T_nb) + 4 rho c dt (T_p - T_prev) = 0.
+// Divided by 4 k_p, each face weighs w_f = 0.25 k_f / k_p and the diagonal is
+// s + sum of w_f. Inside one material k_f = k_p, so w_f = 0.25 and the
+// diagonal s + 1: the plain stencil, which is all a one-material plate ever
+// assembles. On a face between two materials k_f is the harmonic mean
+// 2 k_p k_nb / (k_p + k_nb), each k at its own cell's temperature: the flux
+// through the face is then the same seen from both sides. Its weight is
+// computed as 0.5 k_nb / (k_p + k_nb), the same quotient without k_p
+// cancelling itself. A missing slot keeps its 0.25 on the diagonal, as in
+// the plain stencil.
+template <bool mixed>
+void ConductionSolver::assembleStencil(const CellGrid& grid)
+{
+    const std::size_t columns = grid.size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
+    const auto view = [&](std::size_t i) {
+        return ColumnView{grid[i].data(), unknownIndex[i].data(), mixed ? conductivity.data() + i * rows : nullptr};
+    };
 
     for (std::size_t i = 0; i < columns; ++i) {
         const ColumnView here = view(i);
@@ -129,12 +194,28 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             solution[p] = cell.temperature;
 
             float sum = 0.0f;
+            // Only used on a plate of several materials.
+            float weights = 0.0f;
+            const float ownConductivity = mixed ? here.conductivity[j] : 0.0f;
             const auto slot = [&](const ColumnView& column, std::size_t row) {
                 const Cell& neighbour = column.cells[row];
+                float weight = neighbourWeight;
+                if constexpr (mixed) {
+                    if (neighbour.materialIndex != cell.materialIndex) {
+                        const float other = column.conductivity[row];
+                        weight = 0.5f * other / (ownConductivity + other);
+                    }
+                    weights = weights + weight;
+                }
                 if (neighbour.fixedTemperature) {
-                    sum = neighbourWeight * neighbour.temperature + sum;
+                    sum = weight * neighbour.temperature + sum;
                 } else {
-                    triplets.emplace_back(p, column.indices[row], -neighbourWeight);
+                    triplets.emplace_back(p, column.indices[row], -weight);
+                }
+            };
+            const auto missing = [&] {
+                if constexpr (mixed) {
+                    weights = weights + neighbourWeight;
                 }
             };
             const bool mirror = cell.insulator && rows >= 2;
@@ -142,26 +223,36 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
                 slot(here, j - 1);
             } else if (mirror) {
                 slot(here, 1);
+            } else {
+                missing();
             }
             if (j + 1 < rows) {
                 slot(here, j + 1);
             } else if (mirror) {
                 slot(here, rows - 2);
+            } else {
+                missing();
             }
             if (left.cells != nullptr) {
                 slot(left, j);
             } else if (cell.insulator && leftMirror.cells != nullptr) {
                 slot(leftMirror, j);
+            } else {
+                missing();
             }
             if (right.cells != nullptr) {
                 slot(right, j);
             } else if (cell.insulator && rightMirror.cells != nullptr) {
                 slot(rightMirror, j);
+            } else {
+                missing();
             }
 
             const float s = rhs[p];
             rhs[p] = cell.previousTemperature * s + sum;
-            triplets.emplace_back(p, p, s + 1.0f);
+            // Four weights of 0.25 add up to 1 exactly: a cell with no face
+            // between materials gets the plain diagonal either way.
+            triplets.emplace_back(p, p, s + (mixed ? weights : 1.0f));
         }
     }
 }

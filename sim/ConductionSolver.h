@@ -50,9 +50,19 @@ public:
     // as performed (see solve()).
     long long iterationCap = 300;
 
+    // Whether two adjacent cells hold different materials, found at a
+    // rebuild. Only then does a step look up any neighbour's conductivity.
+    // Painting a material changes the grid and so asks for a rebuild.
+    bool mixedMaterials = false;
+
     DirectSolver directSolver;
 
 private:
+    template <bool mixed>
+    void assembleStencil(const CellGrid& grid);
+    // Whether the fixed cell (i, j) is next to a free cell of another material.
+    bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
+
     // Whether the solution lies within the range that bounds the exact one,
     // widened by these shares of its width and of the largest magnitude.
     bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
@@ -70,6 +80,11 @@ private:
     bool slotMayBeMissing = false;
     float previousLowest = 0.0f;
     float previousHighest = 0.0f;
+
+    // On a plate of several materials, the conductivity of every free cell
+    // and of every fixed cell next to a free cell of another material, at its
+    // temperature, one column after another; empty otherwise.
+    std::vector<float> conductivity;
 
     // The starting point of the current attempt; swapped with solution, so
     // keeping it costs no copy.

@@ -48,7 +48,7 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
     // off-diagonal entries follow from the numbering alone, so one check per
     // pattern is enough.
     const DoubleMatrix transposed = scaled.transpose();
-    symmetric = transposed.nonZeros() == scaled.nonZeros() &&
+    symmetric = symmetryMayBeKept && transposed.nonZeros() == scaled.nonZeros() &&
                 std::equal(scaled.outerIndexPtr(), scaled.outerIndexPtr() + scaled.outerSize() + 1,
                            transposed.outerIndexPtr()) &&
                 std::equal(scaled.innerIndexPtr(), scaled.innerIndexPtr() + scaled.nonZeros(),

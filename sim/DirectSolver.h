@@ -13,9 +13,13 @@
 // neighbour twice (-0.5 instead of -0.25). Halving such a row once per doubled
 // entry makes it symmetric, and then positive definite wherever the step is
 // well posed, so a sparse LDL^T factorisation serves; a matrix that is not
-// symmetric after this scaling is factorised by LU instead. The ordering and
-// symbolic analysis are kept until the next reset (or a change of pattern), so
-// a fallback in the frames after the first only factorises the values.
+// symmetric after this scaling is factorised by LU instead. So is every matrix
+// of a plate of several materials: its face weights vary with the
+// temperatures, and scaling row p by k_p makes a face between materials
+// symmetric but not a face inside a material whose k varies with temperature.
+// The ordering and symbolic analysis are kept until the next reset (or a
+// change of pattern), so a fallback in the frames after the first only
+// factorises the values.
 class DirectSolver {
 public:
     using FloatMatrix = Eigen::SparseMatrix<float>;
@@ -28,7 +32,14 @@ public:
 
     // Forgets the analysed pattern: the step calls it when it numbers the
     // cells anew, and the next solve analyses the matrix it is given.
-    void reset() { analysed = false; }
+    // `symmetryFromPattern` says whether the off-diagonal values follow from
+    // the pattern alone, so that one frame's check for symmetry holds for
+    // every later frame; without that the matrix always goes to LU.
+    void reset(bool symmetryFromPattern = true)
+    {
+        analysed = false;
+        symmetryMayBeKept = symmetryFromPattern;
+    }
 
     // Whether the last analysed matrix was symmetric after row scaling and
     // so went to LDL^T rather than LU.
@@ -42,6 +53,7 @@ private:
     void copyScaledValues(const FloatMatrix& matrix);
 
     bool analysed = false;
+    bool symmetryMayBeKept = true;
     bool symmetric = false;
     Eigen::VectorXd rowWeight;
     DoubleMatrix scaled;

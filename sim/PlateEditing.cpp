@@ -46,9 +46,11 @@ bool paintCell(Cell& cell, PaintKind kind, bool edge)
            || cell.fixedTemperature != before.fixedTemperature || cell.insulator != before.insulator;
 }
 
-} // namespace
-
-bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
+// Calls paint(cell, edge) for every cell of the grid whose distance from the
+// segment between the cells under `from` and `to` is at most brushRadius;
+// returns whether any call reported a change.
+template <typename Paint>
+bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint paint)
 {
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) {
         return false;
@@ -94,8 +96,31 @@ bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
                 continue;
             }
             const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
-            changed = paintCell(column[j], kind, edge) || changed;
+            changed = paint(column[j], edge) || changed;
         }
     }
     return changed;
+}
+
+} // namespace
+
+bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
+{
+    // An edge insulator needs a mirror: the cell one step inside the grid.
+    const bool mirrored = grid.size() >= 2 && !grid.front().empty() && grid.front().size() >= 2;
+    return forEachStrokeCell(grid, from, to, [&](Cell& cell, bool edge) {
+        if (kind == PaintKind::Free && edge && !mirrored) {
+            return false;
+        }
+        return paintCell(cell, kind, edge);
+    });
+}
+
+bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex)
+{
+    return forEachStrokeCell(grid, from, to, [&](Cell& cell, bool) {
+        const bool changed = cell.materialIndex != materialIndex;
+        cell.materialIndex = materialIndex;
+        return changed;
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "CellGrid.h"
 
 // What a stroke of the brush does to the cells it covers.
@@ -7,7 +9,10 @@ enum class PaintKind {
     Hot,   // fixed at 300
     Cold,  // fixed at 200
     Free,  // no longer fixed; keeps its temperature. On the grid's edge it
-           // becomes an insulator, so that every edge cell stays a boundary.
+           // becomes an insulator, so that every edge cell stays a boundary;
+           // on a grid under 2 cells in either direction an edge insulator
+           // has no mirror and would lose heat to the missing neighbour, so
+           // there edge cells stay as they are.
 };
 
 // A position on the plate in cell units: cell (i, j) covers [i, i + 1) x
@@ -34,3 +39,9 @@ constexpr float coldTemperature = 200.0f;
 // starts again from its temperature: its previousTemperature is set to it, so
 // the next step does not pull it back towards a temperature it held before.
 bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind);
+
+// Gives the cells of the same stroke the material at `materialIndex` of the
+// library, keeping their temperatures and their fixed or insulating state.
+// Returns whether any cell changed, which makes the next conduction step
+// rebuild its system.
+bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex);

@@ -1,6 +1,7 @@
 // Reading material data files: what becomes a row, what ends the table, what
 // fails and how the failure is reported.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "ScratchDirectory.h"
 #include "materials/Material.h"
+#include "materials/MaterialFolder.h"
 
 namespace {
 
@@ -179,5 +181,73 @@ INSTANTIATE_TEST_SUITE_P(Lines, ShortDataLine,
                                            ShortLineCase{"OverflowingNumber", "300 237 903 1e999", 3},
                                            ShortLineCase{"InfinityIsNotANumber", "300 inf 903 2.70", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> names(const MaterialLibrary& library)
+{
+    std::vector<std::string> result;
+    for (const Material& material : library) {
+        result.push_back(material.name);
+    }
+    return result;
+}
+
+// Files are taken in name order, whatever order the directory lists them in;
+// a broken one is reported and left out, the ones after it still load, and a
+// subfolder is not a file.
+TEST(MaterialFolder, AppendsTheReadableFilesInNameOrderAndReportsTheOthers)
+{
+    ScratchDirectory directory;
+    const std::string folder = directory.pathOf("materials");
+    directory.writeFile("materials/b.txt", "Second\n300 100 400 8\n400 100 400 8\n_end_\n");
+    const std::string broken = directory.writeFile("materials/a2.txt", "Half a table\n300 100 400 8\n");
+    directory.writeFile("materials/a1.txt", "First\n300 10 100 1\n400 10 100 1\n_end_\n");
+    directory.writeFile("materials/sub/c.txt", "Tin\n_end_\n");
+    MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+
+    ::testing::internal::CaptureStdout();
+    loadMaterialFolder(library, folder);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(names(library), (std::vector<std::string>{"Aluminum", "First", "Second"}));
+    EXPECT_EQ(library[2].rows.size(), 2u);
+    EXPECT_EQ(output, "Error reading a material data file named " + broken + "!\n" + failureLine +
+                          "Material file " + broken + " was left out.\n");
+}
+
+TEST(MaterialFolder, MissingOrEmptyFolderAddsNothingAndSaysNothing)
+{
+    ScratchDirectory directory;
+    directory.writeFile("empty/.keep", "");
+    std::filesystem::remove(directory.pathOf("empty/.keep"));
+    directory.writeFile("plain file", "Copper\n_end_\n");
+    for (const char* folder : {"missing", "empty", "plain file"}) {
+        MaterialLibrary library;
+        ::testing::internal::CaptureStdout();
+        loadMaterialFolder(library, directory.pathOf(folder));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << folder;
+        EXPECT_TRUE(library.empty()) << folder;
+    }
+}
+
+// The shipped tables: complete, in the brush's order after aluminium, and
+// with the published values at 300 K.
+TEST(MaterialFolder, ShippedTablesLoadAfterAluminium)
+{
+    MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    ::testing::internal::CaptureStdout();
+    loadMaterialFolder(library, PELMORA_ASSETS "/materials");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(names(library), (std::vector<std::string>{"Aluminum", "Copper", "Stainless steel"}));
+    EXPECT_EQ(library[1].thermalConductivityAt(300.0f), 401.0f);
+    EXPECT_EQ(library[1].heatCapacityAt(300.0f), 385.0f);
+    EXPECT_EQ(library[1].densityAt(300.0f), 8.933f);
+    EXPECT_EQ(library[2].thermalConductivityAt(300.0f), 14.9f);
+    EXPECT_EQ(library[2].heatCapacityAt(300.0f), 477.0f);
+    EXPECT_EQ(library[2].densityAt(300.0f), 7.9f);
+    for (const Material& material : library) {
+        EXPECT_EQ(material.rows.front().temperature, 100.0f) << material.name;
+        EXPECT_EQ(material.rows.back().temperature, 800.0f) << material.name;
+    }
+}
 
 } // namespace

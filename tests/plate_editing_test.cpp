@@ -8,26 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "GridChecks.h"
 #include "sim/PlateEditing.h"
 
 namespace {
 
-// A plate of `columns` x `rows` cells at 250 (previous temperature 240, as
-// after a step), its edge fixed at 200, like FixedBorder without the noise.
-CellGrid borderedPlate(std::size_t columns, std::size_t rows)
-{
-    CellGrid grid(columns, std::vector<Cell>(rows));
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            Cell& cell = grid[i][j];
-            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
-            cell.temperature = edge ? 200.0f : 250.0f;
-            cell.previousTemperature = edge ? 200.0f : 240.0f;
-            cell.fixedTemperature = edge;
-        }
-    }
-    return grid;
-}
+using pelmora::testing::borderedPlate;
 
 // The painted cells as a picture, one string per row, '#' for a cell fixed
 // at 300.
@@ -279,12 +265,66 @@ TEST(PaintBounds, NothingOutsideTheGridIsReadOrWritten)
     EXPECT_FALSE(paintStroke(empty, centreOf(0, 0), centreOf(0, 0), PaintKind::Hot));
     CellGrid withoutRows(66);
     EXPECT_FALSE(paintStroke(withoutRows, centreOf(0, 0), centreOf(0, 0), PaintKind::Hot));
+}
 
-    // The smallest grid: its one cell is both edges at once.
-    CellGrid single(1, std::vector<Cell>(1, cell(250, 250, true, false)));
-    EXPECT_TRUE(paintStroke(single, PlatePoint{-1.0, -1.0}, PlatePoint{-1.0, -1.0}, PaintKind::Free));
-    EXPECT_TRUE(single[0][0].insulator);
-    EXPECT_FALSE(single[0][0].fixedTemperature);
+struct NarrowCase {
+    std::size_t columns;
+    std::size_t rows;
+    bool freed;  // whether a freed edge cell may insulate there
+};
+
+// Under 2 cells in either direction an edge insulator has no mirror: the
+// missing neighbour would act as 0 K, and a freed 1 x 1 plate would fall
+// towards it. There, freeing leaves the edge cells fixed; a grid 2 cells wide
+// has its mirrors and frees as usual.
+TEST(PaintBounds, FreeingAGridTooNarrowForMirrorsLeavesItsEdgeFixed)
+{
+    for (const NarrowCase& c : {NarrowCase{1, 1, false}, NarrowCase{5, 1, false}, NarrowCase{1, 5, false},
+                                NarrowCase{2, 2, true}, NarrowCase{2, 5, true}}) {
+        CellGrid grid(c.columns, std::vector<Cell>(c.rows, cell(250, 240, true, false)));
+        // Along the first row and down the first column: every cell.
+        const bool across = paintStroke(grid, PlatePoint{-5.0, 0.5}, PlatePoint{10.0, 0.5}, PaintKind::Free);
+        const bool down = paintStroke(grid, PlatePoint{0.5, -5.0}, PlatePoint{0.5, 10.0}, PaintKind::Free);
+        EXPECT_EQ(across || down, c.freed) << c.columns << " x " << c.rows;
+        for (const auto& column : grid) {
+            for (const Cell& after : column) {
+                EXPECT_EQ(after.fixedTemperature, !c.freed) << c.columns << " x " << c.rows;
+                EXPECT_EQ(after.insulator, c.freed) << c.columns << " x " << c.rows;
+                EXPECT_EQ(after.temperature, 250.0f);
+            }
+        }
+    }
+}
+
+// Painting a material covers the cells a hot stroke would cover, changes
+// nothing but their material, and tells whether anything changed.
+TEST(PaintMaterial, SameStrokeShapeKeepsTemperatureAndFlags)
+{
+    const PlatePoint from = centreOf(2, 2);
+    const PlatePoint to = centreOf(8, 5);
+    CellGrid shape = borderedPlate(12, 9);
+    paintStroke(shape, from, to, PaintKind::Hot);
+
+    CellGrid grid = borderedPlate(12, 9);
+    grid[0][3].insulator = true;
+    grid[0][3].fixedTemperature = false;
+    const CellGrid before = grid;
+    EXPECT_TRUE(paintMaterial(grid, from, to, 2));
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const Cell& after = grid[i][j];
+            const Cell& was = before[i][j];
+            const bool painted = shape[i][j].fixedTemperature && shape[i][j].temperature == 300.0f;
+            EXPECT_EQ(after.materialIndex, painted ? 2 : 0) << i << ", " << j;
+            EXPECT_EQ(after.temperature, was.temperature);
+            EXPECT_EQ(after.previousTemperature, was.previousTemperature);
+            EXPECT_EQ(after.fixedTemperature, was.fixedTemperature);
+            EXPECT_EQ(after.insulator, was.insulator);
+        }
+    }
+    EXPECT_FALSE(paintMaterial(grid, from, to, 2)) << "painted twice";
+    EXPECT_TRUE(paintMaterial(grid, from, from, 0));
+    EXPECT_FALSE(paintMaterial(grid, PlatePoint{-30.0, 2.0}, PlatePoint{-30.0, 2.0}, 1)) << "off the grid";
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-#include "ProbeText.h"
+#include "OverlayLines.h"
 
 #include <cmath>
 #include <cstdio>
-
-namespace {
+#include <sstream>
 
 std::string temperatureText(float temperature)
 {
@@ -23,7 +22,15 @@ std::string temperatureText(float temperature)
     return text;
 }
 
-} // namespace
+std::string timeStepText(float timeStep, bool paused)
+{
+    std::ostringstream text;
+    text << timeStep;
+    if (paused) {
+        text << " (paused)";
+    }
+    return text.str();
+}
 
 std::string probeText(std::size_t column, std::size_t row, float temperature)
 {

@@ -1,0 +1,390 @@
+// Conduction across faces between materials: the harmonic-mean face rule
+// against hand calculations, and a one-material plate assembled bit for bit
+// as the plain five-point stencil.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include <gtest/gtest.h>
+
+#include "GridChecks.h"
+#include "ScratchDirectory.h"
+#include "materials/MaterialFolder.h"
+#include "sim/ConductionSolver.h"
+#include "sim/InitialConditions.h"
+#include "sim/PlateEditing.h"
+
+namespace {
+
+using pelmora::testing::initialCondition;
+using pelmora::testing::ScratchDirectory;
+
+// A table whose properties do not vary between 0 and 1000.
+std::string constantTable(const std::string& name, float conductivity)
+{
+    const std::string row = " " + std::to_string(conductivity) + " 1 1\n";
+    return name + "\n0" + row + "1000" + row + "_end_\n";
+}
+
+MaterialLibrary shippedLibrary()
+{
+    MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    loadMaterialFolder(library, PELMORA_ASSETS "/materials");
+    return library;
+}
+
+CellGrid freeGrid(std::size_t columns, std::size_t rows, float temperature)
+{
+    CellGrid grid(columns, std::vector<Cell>(rows));
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            setCell(cell, temperature, false, false);
+        }
+    }
+    return grid;
+}
+
+// A strip one free row high between two insulating rows, fixed at 300 in
+// column 0 and at 200 in the last column. Columns 0 to `split` hold material
+// `leftMaterial`, the rest `rightMaterial`.
+CellGrid seriesStrip(std::size_t columns, std::size_t split, std::int32_t leftMaterial, std::int32_t rightMaterial)
+{
+    CellGrid grid = freeGrid(columns, 3, 250.0f);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            Cell& cell = grid[i][j];
+            if (i == 0 || i + 1 == columns) {
+                setCell(cell, i == 0 ? 300.0f : 200.0f, true, false);
+            } else {
+                cell.insulator = j != 1;
+            }
+            cell.materialIndex = i <= split ? leftMaterial : rightMaterial;
+        }
+    }
+    return grid;
+}
+
+class SeriesStrip : public ::testing::Test {
+protected:
+    // Conductivities 27 to 1, about copper to stainless steel.
+    static constexpr float k1 = 400.0f;
+    static constexpr float k2 = 15.0f;
+    static constexpr std::size_t columns = 13;
+    static constexpr std::size_t split = 4;  // the last column of the first material
+
+    void SetUp() override
+    {
+        materials.emplace_back(directory.writeFile("one.txt", constantTable("One", k1)));
+        materials.emplace_back(directory.writeFile("two.txt", constantTable("Two", k2)));
+        ASSERT_TRUE(materials[0].valid && materials[1].valid);
+    }
+
+    // Time step 0: one step reaches the steady state. Returns the free row.
+    std::vector<float> steadyState(CellGrid grid)
+    {
+        ConductionSolver solver;
+        solver.timeStep = 0.0f;
+        solver.iterationCap = 0;  // the exact solve, leaving only rounding to single precision
+        solver.step(grid, materials, true);
+        EXPECT_TRUE(solver.lastStep.solved);
+        std::vector<float> row;
+        for (const auto& column : grid) {
+            EXPECT_EQ(column[0].temperature, column[1].temperature);  // insulated sides: no vertical flow
+            row.push_back(column[1].temperature);
+        }
+        return row;
+    }
+
+    ScratchDirectory directory;
+    MaterialLibrary materials;
+};
+
+// Resistances in series: from the centre of the fixed cell 0 to the face
+// after the first material's last cell `split` lie split + 1/2 cells of the
+// first material; from that face to the centre of the last cell lie
+// columns - split - 3/2 cells of the second. The face's temperature is then
+// (k1 T1 / L1 + k2 T2 / L2) / (k1 / L1 + k2 / L2), and each part is linear.
+TEST_F(SeriesStrip, SteadyStateIsLinearInEachMaterialWithTheInterfaceOfResistancesInSeries)
+{
+    const std::vector<float> row = steadyState(seriesStrip(columns, split, 0, 1));
+    const double l1 = split + 0.5;
+    const double l2 = columns - split - 1.5;
+    const double interface = (k1 * 300.0 / l1 + k2 * 200.0 / l2) / (k1 / l1 + k2 / l2);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const double x = static_cast<double>(i);
+        const double expected = i <= split ? 300.0 + (interface - 300.0) * x / l1
+                                           : interface + (200.0 - interface) * (x - l1) / l2;
+        EXPECT_NEAR(row[i], expected, 1e-3) << "column " << i;
+    }
+}
+
+TEST_F(SeriesStrip, SwappingTheMaterialsMirrorsTheProfile)
+{
+    const std::vector<float> row = steadyState(seriesStrip(columns, split, 0, 1));
+    // Mirrored: the second material from column 0 to columns - split - 2.
+    const std::vector<float> swapped = steadyState(seriesStrip(columns, columns - split - 2, 1, 0));
+    for (std::size_t i = 0; i < columns; ++i) {
+        EXPECT_NEAR(swapped[i], 500.0f - row[columns - 1 - i], 1e-3f) << "column " << i;
+    }
+}
+
+// Each slot's weight by hand, with a conductivity k = T (from 100 to 400) for
+// the second material so that each cell's k is taken at its own temperature,
+// and 100 for the first. Time step 0, so only the faces remain. On a 3 x 3
+// plate:
+// - (1, 0): first material at 240, insulating on the top edge. Its mirrored
+//   slot and the slot below both name (1, 1), second material at 260:
+//   w = 0.5 x 260 / (100 + 260) twice. Left, (0, 0) is fixed, second material
+//   at 250: w = 0.5 x 250 / 350, times 250 on the right-hand side. Right,
+//   (2, 0) is fixed at 200 in its own material: 0.25 x 200.
+// - (1, 1): second material at 260 (k = 260). Above, (1, 0) in the first:
+//   w = 0.5 x 100 / 360. The other three are fixed at 220 in its own material.
+TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
+{
+    ScratchDirectory directory;
+    const MaterialLibrary materials{
+        Material(directory.writeFile("flat.txt", constantTable("Flat", 100.0f))),
+        Material(directory.writeFile("rising.txt", "Rising\n100 100 1 1\n400 400 1 1\n_end_\n"))};
+    CellGrid grid = freeGrid(3, 3, 220.0f);
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            setCell(cell, 220.0f, true, false);
+        }
+    }
+    setCell(grid[1][0], 240.0f, false, true);
+    setCell(grid[1][1], 260.0f, false, false);
+    setCell(grid[0][0], 250.0f, true, false);
+    setCell(grid[2][0], 200.0f, true, false);
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            cell.materialIndex = 1;
+        }
+    }
+    grid[1][0].materialIndex = 0;
+    grid[2][0].materialIndex = 0;
+
+    ConductionSolver solver;
+    solver.timeStep = 0.0f;
+    ::testing::internal::CaptureStdout();
+    solver.renumber(grid, true);
+    solver.assemble(grid, materials);
+    solver.buildMatrix();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(solver.mixedMaterials);
+
+    const int top = solver.unknownIndex[1][0];
+    const int centre = solver.unknownIndex[1][1];
+    const double fromCentre = 0.5 * 260.0 / 360.0;
+    const double fromCorner = 0.5 * 250.0 / 350.0;
+    EXPECT_NEAR(solver.matrix.coeff(top, centre), -2.0 * fromCentre, 1e-6);
+    EXPECT_NEAR(solver.matrix.coeff(top, top), 2.0 * fromCentre + fromCorner + 0.25, 1e-6);
+    EXPECT_NEAR(solver.rhs[top], fromCorner * 250.0 + 0.25 * 200.0, 1e-4);
+
+    const double fromTop = 0.5 * 100.0 / 360.0;
+    EXPECT_NEAR(solver.matrix.coeff(centre, top), -fromTop, 1e-6);
+    EXPECT_NEAR(solver.matrix.coeff(centre, centre), fromTop + 0.75, 1e-6);
+    EXPECT_EQ(solver.rhs[centre], 0.25f * 220.0f + (0.25f * 220.0f + (0.25f * 220.0f + 0.0f)));
+
+    // The face carries the same flux seen from both sides: k_p w_pq = k_q w_qp.
+    EXPECT_NEAR(100.0 * -solver.matrix.coeff(top, centre) / 2.0, 260.0 * -solver.matrix.coeff(centre, top), 1e-3);
+}
+
+// The plain stencil as it stands for a plate of one material, written out
+// slot by slot: weight 0.25, diagonal s + 1, right-hand side
+// previous x s + the fixed neighbours' quarters in slot order.
+void plainStencil(const CellGrid& grid, const MaterialLibrary& materials, float timeStep,
+                  const std::vector<std::vector<std::int32_t>>& index, std::vector<Eigen::Triplet<float>>& triplets,
+                  Eigen::VectorXf& rhs)
+{
+    triplets.clear();
+    const std::size_t columns = grid.size();
+    const std::size_t rows = grid.front().size();
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = index[i][j];
+            if (p == -1) {
+                continue;
+            }
+            const Cell& cell = grid[i][j];
+            std::vector<std::pair<std::size_t, std::size_t>> slots;
+            if (j > 0) slots.emplace_back(i, j - 1);
+            else if (cell.insulator && rows >= 2) slots.emplace_back(i, 1);
+            if (j + 1 < rows) slots.emplace_back(i, j + 1);
+            else if (cell.insulator && rows >= 2) slots.emplace_back(i, rows - 2);
+            if (i > 0) slots.emplace_back(i - 1, j);
+            else if (cell.insulator && columns >= 2) slots.emplace_back(1, j);
+            if (i + 1 < columns) slots.emplace_back(i + 1, j);
+            else if (cell.insulator && columns >= 2) slots.emplace_back(columns - 2, j);
+            float sum = 0.0f;
+            for (const auto& [ni, nj] : slots) {
+                if (grid[ni][nj].fixedTemperature) {
+                    sum = 0.25f * grid[ni][nj].temperature + sum;
+                } else {
+                    triplets.emplace_back(p, index[ni][nj], -0.25f);
+                }
+            }
+            const Material& m = materials[cell.materialIndex];
+            float a = m.densityAt(cell.temperature) * timeStep;
+            a = m.heatCapacityAt(cell.temperature) * a;
+            const float s = a / m.thermalConductivityAt(cell.temperature);
+            rhs[p] = cell.previousTemperature * s + sum;
+            triplets.emplace_back(p, p, s + 1.0f);
+        }
+    }
+}
+
+bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+bool sameBits(const ConductionSolver::SparseMatrix& a, const ConductionSolver::SparseMatrix& b)
+{
+    return a.nonZeros() == b.nonZeros() && a.rows() == b.rows() &&
+           std::equal(a.outerIndexPtr(), a.outerIndexPtr() + a.outerSize() + 1, b.outerIndexPtr()) &&
+           std::equal(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros(), b.innerIndexPtr()) &&
+           std::memcmp(a.valuePtr(), b.valuePtr(), sizeof(float) * a.nonZeros()) == 0;
+}
+
+class OneMaterialPlate : public ::testing::TestWithParam<std::int32_t> {};
+
+// A plate of one material, whichever it is and however many the library
+// holds, looks up no neighbour and steps exactly as the plain stencil: every
+// step's matrix and right-hand side, and the whole field after each step, bit
+// for bit. The reference field is stepped by a second solver that is handed
+// the plain stencil's system and solves it with the same code.
+TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
+{
+    const MaterialLibrary materials = shippedLibrary();
+    std::srand(11u);
+    CellGrid grid = initialCondition(1, 150, 105);  // 50 x 35: fixed edge, insulators, random interior
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            cell.materialIndex = GetParam();
+        }
+    }
+    CellGrid reference = grid;
+    ConductionSolver solver;
+    ConductionSolver plain;
+    solver.timeStep = plain.timeStep = 0.01f;
+    std::vector<Eigen::Triplet<float>> triplets;
+
+    for (int stepNumber = 0; stepNumber < 20; ++stepNumber) {
+        ::testing::internal::CaptureStdout();
+        solver.step(grid, materials, stepNumber == 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        ASSERT_FALSE(solver.mixedMaterials);
+
+        plain.renumber(reference, stepNumber == 0);
+        plainStencil(reference, materials, plain.timeStep, plain.unknownIndex, triplets, plain.rhs);
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            for (std::size_t j = 0; j < reference[i].size(); ++j) {
+                if (plain.unknownIndex[i][j] != -1) {
+                    plain.solution[plain.unknownIndex[i][j]] = reference[i][j].temperature;
+                }
+            }
+        }
+        plain.matrix.setFromTriplets(triplets.begin(), triplets.end());
+        ASSERT_TRUE(sameBits(solver.matrix, plain.matrix)) << "step " << stepNumber;
+        ASSERT_TRUE(sameBits(solver.rhs, plain.rhs)) << "step " << stepNumber;
+        // The step's solve is Eigen's BiCGSTAB, bit for bit, when its first
+        // attempt converges.
+        ASSERT_TRUE(solver.lastStep.converged && solver.lastStep.attempts == 1) << "step " << stepNumber;
+        Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
+        bicgstab.setTolerance(1.1920929e-07f);
+        bicgstab.compute(plain.matrix);
+        plain.solution = bicgstab.solveWithGuess(plain.rhs, Eigen::VectorXf(plain.solution));
+        ASSERT_EQ(bicgstab.info(), Eigen::Success);
+        plain.writeBack(reference);
+        ASSERT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
+            const Cell& expected = reference[i][j];
+            const bool same = std::memcmp(&cell.temperature, &expected.temperature, sizeof(float)) == 0 &&
+                              std::memcmp(&cell.previousTemperature, &expected.previousTemperature,
+                                          sizeof(float)) == 0;
+            return same ? std::string()
+                        : std::to_string(cell.temperature) + " against " + std::to_string(expected.temperature);
+        })) << "step " << stepNumber;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, OneMaterialPlate, ::testing::Values(0, 1, 2));
+
+// FixedBorder's random field with a copper and a steel stroke painted across
+// it, on 40 x 30 cells.
+CellGrid paintedPlate()
+{
+    std::srand(13u);
+    CellGrid grid = initialCondition(0, 120, 90);
+    paintMaterial(grid, PlatePoint{2.5, 8.5}, PlatePoint{37.5, 8.5}, 1);
+    paintMaterial(grid, PlatePoint{2.5, 20.5}, PlatePoint{37.5, 25.5}, 2);
+    paintStroke(grid, PlatePoint{20.5, 0.5}, PlatePoint{20.5, 29.5}, PaintKind::Hot);
+    return grid;
+}
+
+// Conduction creates no new extremes across faces between materials either:
+// every step's free temperatures stay within the range of the start.
+TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
+{
+    const MaterialLibrary materials = shippedLibrary();
+    CellGrid grid = paintedPlate();
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (const auto& column : grid) {
+        for (const Cell& cell : column) {
+            lowest = std::min(lowest, cell.temperature);
+            highest = std::max(highest, cell.temperature);
+        }
+    }
+    ConductionSolver solver;
+    const float slack = 1e-4f * (highest - lowest);
+    for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
+        ::testing::internal::CaptureStdout();
+        solver.step(grid, materials, stepNumber == 0);
+        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
+        ASSERT_TRUE(solver.mixedMaterials);
+        EXPECT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t, std::size_t, const Cell& cell) {
+            return cell.temperature >= lowest - slack && cell.temperature <= highest + slack
+                       ? std::string()
+                       : "at " + std::to_string(cell.temperature);
+        })) << "step " << stepNumber;
+    }
+}
+
+// With three iterations allowed, BiCGSTAB stops long before it converges and
+// the direct solve writes the step: it must be the exact solution of the
+// unsymmetric system, compared with a dense solve in double precision.
+TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
+{
+    const MaterialLibrary materials = shippedLibrary();
+    CellGrid grid = paintedPlate();
+    ConductionSolver solver;
+    solver.iterationCap = 3;
+    for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
+        solver.step(grid, materials, stepNumber == 0);
+        ASSERT_TRUE(solver.lastStep.solved);
+        ASSERT_TRUE(solver.lastStep.directSolve);
+        EXPECT_FALSE(solver.directSolver.usesCholesky());
+
+        const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
+        const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rhs.cast<double>());
+        double deviation = 0.0;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                const std::int32_t p = solver.unknownIndex[i][j];
+                if (p != -1) {
+                    deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
+                }
+            }
+        }
+        EXPECT_LT(deviation, 1e-3) << "step " << stepNumber;
+    }
+    EXPECT_EQ(solver.directSolver.analyses, 1);
+}
+
+} // namespace

@@ -64,11 +64,6 @@ void ColourLegend::paintBar(ColourScale scale)
     barScale = scale;
 }
 
-void ColourLegend::draw(sf::RenderTarget& target, bool hueMode)
-{
-    draw(target, hueMode ? ColourScale::Hue : ColourScale::Grey);
-}
-
 void ColourLegend::draw(sf::RenderTarget& target, ColourScale scale)
 {
     if (!barPainted || barScale != scale) {

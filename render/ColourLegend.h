@@ -24,7 +24,6 @@ public:
     // Draws in the target's current view. Repaints the bar only when the
     // colour scale differs from the last draw.
     void draw(sf::RenderTarget& target, ColourScale scale);
-    void draw(sf::RenderTarget& target, bool hueMode);
 
     // Layout in view units, from the view's top-right corner.
     static constexpr float barWidth = 8.0f;

@@ -343,10 +343,12 @@ TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheH
         press(key);
         const sf::Image shot = screenshot();
         ASSERT_EQ(shot.getPixel(200, 100), sf::Color::Black) << "a plate at 200 after " << key;
+        unsigned glyphPixels = 0;
         EXPECT_TRUE(everyPixel(shot, [&](unsigned x, unsigned y, sf::Color seen) {
-            if (!inLine(x, y) || plain.getPixel(x, y) != sf::Color::Black) {
-                return true;  // only the glyphs' fully covered pixels
+            if (!inLine(x, y) || !dark(plain.getPixel(x, y))) {
+                return true;  // only the pixels a glyph mostly covers
             }
+            ++glyphPixels;
             bool lightNear = false;
             for (unsigned v = y - 2; v <= y + 2; ++v) {
                 for (unsigned u = x - 2; u <= x + 2; ++u) {
@@ -355,6 +357,7 @@ TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheH
             }
             return dark(seen) && lightNear;
         })) << "dark glyphs with light pixels around them after " << key;
+        EXPECT_GT(glyphPixels, 20u) << "the reference line has glyphs";
     }
     quitCleanly();
 }

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -11,7 +12,9 @@
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "render/OverlayLines.h"
+#include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
+#include "sim/ThermometerExport.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ sf::Text Application::makeText(sf::Color colour)
 }
 
 Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
-    : input(windowSize), legend(font), help(font, helpLines())
+    : input(windowSize), legend(font), help(font, helpLines()), markers(font), graph(font)
 {
 }
 
@@ -115,6 +118,9 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (request.flipColourMode) {
         renderer.hueMode = !renderer.hueMode;
     }
+    if (request.toggleHeatScale) {
+        renderer.heatScale = !renderer.heatScale;
+    }
     for (int index = 0; index < initialConditionCount; ++index) {
         if (request.load[static_cast<std::size_t>(index)]) {
             loadInitialCondition(index);
@@ -129,19 +135,45 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid)) {
         loop.resetSolver = true;
     }
+    updateThermometers(window, loop, request);
     // A pending reset waits for the next step that really runs.
     if (!loop.ui.paused) {
         solver.step(grid, materials, loop.resetSolver);
         loop.resetSolver = false;
+        loop.thermometers.recordStep(grid, solver.timeStep);
+    }
+    if (request.exportThermometers) {
+        std::cout << exportThermometers(loop.thermometers, std::filesystem::path()).line() << std::endl;
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
 }
 
-// The field, the overlay lines and the panels that are shown, in that order.
+void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
+{
+    if (loop.thermometers.removeIfGridResized(grid)) {
+        std::cout << "Thermometers removed: the new plate has another size." << std::endl;
+    }
+    if (request.removeThermometers) {
+        loop.thermometers.clear();
+    }
+    if (request.toggleThermometer && loop.ui.pointer) {
+        if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
+            const auto result = loop.thermometers.toggle(cell->column, cell->row, grid);
+            if (result.outcome == Thermometers::Outcome::AllInUse) {
+                std::cout << "All " << Thermometers::count
+                          << " thermometers are in use: press K on one of them to remove it." << std::endl;
+            }
+        }
+    }
+}
+
+// The field with the thermometers on it, the overlay lines and the panels
+// that are shown, in that order.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
     renderer.draw(window, grid);
+    loop.markers.draw(window, loop.thermometers, grid);
     drawLine(window, frameRateMeter.labelText(), 10.0f);
     drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f);
     if (loop.ui.pointer) {
@@ -149,8 +181,11 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
             drawLine(window, probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature), 30.0f);
         }
     }
+    if (loop.ui.graphVisible) {
+        loop.graph.draw(window, loop.thermometers);
+    }
     if (loop.ui.legendVisible) {
-        loop.legend.draw(window, renderer.hueMode);
+        loop.legend.draw(window, renderer.colourScale());
     }
     if (loop.ui.helpVisible) {
         loop.help.draw(window);
@@ -179,5 +214,6 @@ void Application::drawLine(sf::RenderWindow& window, const std::string& line, fl
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
     text.setString(line);
+    setOverlayOutline(text, renderer.colourScale());
     window.draw(text, sf::RenderStates::Default);
 }

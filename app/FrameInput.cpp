@@ -98,6 +98,21 @@ void askFor(FrameRequest& request, const KeyRow& row)
     case Command::PaintFree:
         paintWith(request, PaintKind::Free);
         break;
+    case Command::ToggleThermometer:
+        request.toggleThermometer = !request.toggleThermometer;
+        break;
+    case Command::RemoveThermometers:
+        request.removeThermometers = true;
+        break;
+    case Command::ToggleGraph:
+        request.toggleGraph = !request.toggleGraph;
+        break;
+    case Command::ExportThermometers:
+        request.exportThermometers = true;
+        break;
+    case Command::ToggleHeatScale:
+        request.toggleHeatScale = !request.toggleHeatScale;
+        break;
     }
 }
 

@@ -40,6 +40,12 @@ struct FrameRequest {
     bool toggleLegend = false;
     bool toggleHelp = false;
     bool savePicture = false;
+    // K at the pointer's cell; Shift + K removes them all.
+    bool toggleThermometer = false;
+    bool removeThermometers = false;
+    bool toggleGraph = false;
+    bool exportThermometers = false;
+    bool toggleHeatScale = false;
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;

@@ -56,6 +56,11 @@ enum class Command {
     PaintHot,
     PaintCold,
     PaintFree,
+    ToggleThermometer,   // at the cell under the pointer
+    RemoveThermometers,
+    ToggleGraph,
+    ExportThermometers,
+    ToggleHeatScale,
 };
 
 struct KeyRow {
@@ -124,6 +129,15 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
                  {"P", "save the window as pelmora-N.png"}),
     keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, {"L", "colour legend"}),
+    keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::ToggleThermometer,
+                 {"K", "pin or remove a thermometer at the pointer"}),
+    keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::RemoveThermometers,
+                 {"Shift + K", "remove every thermometer"}, Modifier::Shift),
+    keyrows::key(sf::Keyboard::G, "G", Trigger::KeyEvent, Command::ToggleGraph, {"G", "graph of the thermometers"}),
+    keyrows::key(sf::Keyboard::E, "E", Trigger::KeyEvent, Command::ExportThermometers,
+                 {"E", "save their readings as pelmora-thermometers-N.csv"}),
+    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale,
+                 {"C", "heat colour scale, or back to T's scale"}),
     keyrows::key(sf::Keyboard::H, "H", Trigger::KeyEvent, Command::ToggleHelp, {"H", "this help"}),
 };
 

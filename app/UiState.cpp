@@ -27,6 +27,7 @@ void UiState::apply(const FrameRequest& request)
     paused = paused != request.togglePause;
     legendVisible = legendVisible != request.toggleLegend;
     helpVisible = helpVisible != request.toggleHelp;
+    graphVisible = graphVisible != request.toggleGraph;
     stroke = request.stroke;
     pointer = request.pointer;
 }
@@ -34,7 +35,8 @@ void UiState::apply(const FrameRequest& request)
 std::ostream& operator<<(std::ostream& out, const UiState& ui)
 {
     out << (ui.paused ? "paused" : "running") << ", legend " << (ui.legendVisible ? "shown" : "hidden") << ", help "
-        << (ui.helpVisible ? "shown" : "hidden") << ", stroke: ";
+        << (ui.helpVisible ? "shown" : "hidden") << ", graph " << (ui.graphVisible ? "shown" : "hidden")
+        << ", stroke: ";
     if (ui.stroke) {
         out << kindName(ui.stroke->kind) << " from " << ui.stroke->from << " to " << ui.stroke->to;
     } else {

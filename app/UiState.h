@@ -15,6 +15,7 @@ struct UiState {
     bool paused = false;
     bool legendVisible = false;
     bool helpVisible = false;
+    bool graphVisible = false;
     // What this frame paints, in window pixels.
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.

@@ -6,7 +6,15 @@
 
 sf::Color FieldRenderer::temperatureColour(float t) const
 {
-    return ::temperatureColour(t, hueMode);
+    return ::temperatureColour(t, colourScale());
+}
+
+ColourScale FieldRenderer::colourScale() const
+{
+    if (heatScale) {
+        return ColourScale::Heat;
+    }
+    return hueMode ? ColourScale::Hue : ColourScale::Grey;
 }
 
 ScaleBounds scaleBounds(const CellGrid& grid)
@@ -43,11 +51,12 @@ void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid)
 
     const ScaleBounds bounds = scaleBounds(grid);
     const float range = bounds.upper - bounds.lower;
+    const ColourScale scale = colourScale();
     for (std::uint32_t i = 0; i < fieldWidth; ++i) {
         const auto& column = grid[i];
         for (std::uint32_t j = 0; j < fieldHeight; ++j) {
             const float t = (column[j].temperature - bounds.lower) / range;
-            image.setPixel(i, j, temperatureColour(t));
+            image.setPixel(i, j, ::temperatureColour(t, scale));
         }
     }
 

@@ -8,12 +8,17 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
+#include "ColourMap.h"
 #include "sim/CellGrid.h"
 
 // Shows the temperature field one pixel per cell, on the fixed scale 200..300.
 class FieldRenderer {
 public:
     sf::Color temperatureColour(float t) const;
+
+    // The scale the field is painted on: the heat ramp while `heatScale` is
+    // set, otherwise the one `hueMode` selects.
+    ColourScale colourScale() const;
 
     // Re-creates image, texture and sprite only when the grid's size changed,
     // paints every cell and draws the sprite. Never clears the window.
@@ -25,6 +30,9 @@ public:
     sf::Texture texture;
     sf::Sprite sprite;
     bool hueMode = true;
+    // Shows the heat ramp in place of the hue or grey ramp, which `hueMode`
+    // keeps selected for when it is cleared.
+    bool heatScale = false;
 };
 
 // The bounds of the colour scale for a grid: 200 and 300 for any field with a

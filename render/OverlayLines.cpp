@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <sstream>
 
-namespace {
-
 std::string temperatureText(float temperature)
 {
     if (std::isnan(temperature)) {
@@ -23,8 +21,6 @@ std::string temperatureText(float temperature)
     }
     return text;
 }
-
-} // namespace
 
 std::string timeStepText(float timeStep, bool paused)
 {

@@ -16,6 +16,8 @@
 #   PELMORA_STROKES       then strokes to paint, separated by ";", each a button
 #                         (1 left: 300, 3 right: 200) and the window pixels it
 #                         is dragged through, e.g. "1 80 200 160 60; 3 40 40 400 40"
+#   PELMORA_PINS          then cells to pin a thermometer on, separated by ";",
+#                         each "X Y" in window pixels, e.g. "360 128; 200 100"
 #   PELMORA_POINTER       then where to leave the pointer, "X Y" in window pixels
 #                         (over the field it shows the probe line)
 #   PELMORA_FORCE_XVFB=1  use Xvfb even when a display exists
@@ -147,6 +149,15 @@ if [[ -n "$window" ]]; then
         if [[ -n "${stroke// /}" ]]; then
             # shellcheck disable=SC2086 # the stroke's words are its arguments
             paint_stroke $stroke
+        fi
+    done
+    IFS=';' read -r -a pins <<<"${PELMORA_PINS:-}"
+    for pin in "${pins[@]}"; do
+        if [[ -n "${pin// /}" ]]; then
+            # shellcheck disable=SC2086 # "X Y"
+            xdotool mousemove --window "$window" $pin
+            sleep 0.2
+            hold_key k
         fi
     done
     if [[ -n "${PELMORA_POINTER:-}" ]]; then

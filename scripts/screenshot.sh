@@ -30,3 +30,9 @@ PELMORA_FORCE_XVFB=1 PELMORA_KEYS=l PELMORA_RUN_SECONDS=2 \
     PELMORA_POINTER="140 150" PELMORA_SCREENSHOT="$repo/docs/painted-plate.png" \
     "$repo/scripts/run.sh" "$build"
 check_size "$repo/docs/painted-plate.png"
+
+PELMORA_FORCE_XVFB=1 PELMORA_KEYS="3 g" PELMORA_RUN_SECONDS=10 \
+    PELMORA_PINS="360 128; 420 40; 200 100" PELMORA_POINTER="5000 5000" \
+    PELMORA_SCREENSHOT="$repo/docs/thermometers.png" \
+    "$repo/scripts/run.sh" "$build"
+check_size "$repo/docs/thermometers.png"

@@ -268,6 +268,23 @@ TEST(KeyEvents, ActWithShiftHeldToo)
     EXPECT_TRUE(request.toggleLegend);
 }
 
+// Shift decides what K does: one thermometer at the pointer, or all of them.
+TEST(KeyEvents, KPinsAndShiftKRemovesAll)
+{
+    ScriptedInput input;
+    const FrameRequest plain = input.frame({}, {keyPressed(Key::K), keyPressed(Key::G), keyPressed(Key::E)});
+    EXPECT_TRUE(plain.toggleThermometer);
+    EXPECT_FALSE(plain.removeThermometers);
+    EXPECT_TRUE(plain.toggleGraph);
+    EXPECT_TRUE(plain.exportThermometers);
+    EXPECT_FALSE(plain.toggleHeatScale);
+
+    const FrameRequest shifted = input.frame({Key::LShift}, {keyPressed(Key::K, true), keyPressed(Key::C)});
+    EXPECT_FALSE(shifted.toggleThermometer);
+    EXPECT_TRUE(shifted.removeThermometers);
+    EXPECT_TRUE(shifted.toggleHeatScale);
+}
+
 // Each key is read only the way its row says: an event of a polled key and
 // the held state of an event key do nothing.
 TEST(KeyEvents, AndPolledKeysDoNotMix)

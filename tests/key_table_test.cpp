@@ -158,6 +158,11 @@ TEST(KeyTable, GivesTheHelpPanelItsLines)
         {"Space", "pause or resume"},
         {"P", "save the window as pelmora-N.png"},
         {"L", "colour legend"},
+        {"K", "pin or remove a thermometer at the pointer"},
+        {"Shift + K", "remove every thermometer"},
+        {"G", "graph of the thermometers"},
+        {"E", "save their readings as pelmora-thermometers-N.csv"},
+        {"C", "heat colour scale, or back to T's scale"},
         {"H", "this help"},
     };
     std::vector<std::pair<std::string, std::string>> lines;

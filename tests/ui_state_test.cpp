@@ -34,9 +34,11 @@ TEST(UiState, TogglesFlipAndTheStrokeAndPointerAreTheFramesOwn)
     request = FrameRequest();
     request.togglePause = true;
     request.toggleLegend = true;
+    request.toggleGraph = true;
     ui.apply(request);
     EXPECT_FALSE(ui.paused);
     EXPECT_TRUE(ui.legendVisible);
+    EXPECT_TRUE(ui.graphVisible);
 }
 
 TEST(UiState, PrintsAsOneLine)
@@ -44,15 +46,17 @@ TEST(UiState, PrintsAsOneLine)
     UiState ui;
     std::ostringstream fresh;
     fresh << ui;
-    EXPECT_EQ(fresh.str(), "running, legend hidden, help hidden, stroke: none, pointer outside");
+    EXPECT_EQ(fresh.str(), "running, legend hidden, help hidden, graph hidden, stroke: none, pointer outside");
 
     ui.paused = true;
     ui.legendVisible = true;
+    ui.graphVisible = true;
     ui.stroke = StrokeRequest{{3, 4}, {9, -4}, PaintKind::Free};
     ui.pointer = sf::Vector2i(9, 4);
     std::ostringstream set;
     set << ui;
-    EXPECT_EQ(set.str(), "paused, legend shown, help hidden, stroke: free from (3, 4) to (9, -4), pointer at (9, 4)");
+    EXPECT_EQ(set.str(), "paused, legend shown, help hidden, graph shown, stroke: free from (3, 4) to (9, -4), "
+                         "pointer at (9, 4)");
 }
 
 } // namespace

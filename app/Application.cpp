@@ -2,20 +2,15 @@
 
 #include <iostream>
 #include <optional>
-#include <sstream>
 
-#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/View.hpp>
 #include <SFML/System/Clock.hpp>
 #include <SFML/Window/Event.hpp>
-#include <SFML/Window/Keyboard.hpp>
 
-#include "KeyControls.h"
+#include "KeyTable.h"
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
-#include "render/ColourLegend.h"
-#include "render/HelpPanel.h"
-#include "render/ProbeText.h"
+#include "render/OverlayLines.h"
 #include "sim/InitialConditions.h"
 
 namespace {
@@ -61,116 +56,128 @@ sf::Text Application::makeText(sf::Color colour)
     return text;
 }
 
+Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
+    : input(windowSize), legend(font), help(font, helpLines())
+{
+}
+
 void Application::run()
 {
     sf::RenderWindow window(sf::VideoMode(settings.width / 3, settings.height / 3, 32), settings.title,
                             sf::Style::Default, sf::ContextSettings());
     window.setFramerateLimit(settings.frameRateLimit);
-    // Space, P, L and H act once per press, like the other keys.
+    // The key-event keys act once per press, like the polled ones.
     window.setKeyRepeatEnabled(false);
 
-    bool resetSolver = true;
     loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
-
-    KeyControls keyControls;
-    const KeyControls::IsKeyDown isKeyDown = &sf::Keyboard::isKeyPressed;
-
-    // The size the window is known to have. X11 (and window managers) send a
-    // Resized event with the opening size right after the window opens; only
-    // a real change of size may overwrite the nominal settings.
-    sf::Vector2u windowSize = window.getSize();
-
-    PlateInteraction interaction;
-    ColourLegend legend(font);
-    HelpPanel help(font);
+    FrameLoop loop(font, window.getSize());
 
     sf::Clock frameClock;
     while (window.isOpen()) {
-        sf::Event event;
-        while (window.pollEvent(event)) {
-            if (event.type == sf::Event::Closed) {
-                window.close();
-            } else if (event.type == sf::Event::Resized) {
-                const sf::Vector2u newSize(event.size.width, event.size.height);
-                if (newSize != windowSize) {
-                    windowSize = newSize;
-                    settings.width = newSize.x;
-                    settings.height = newSize.y;
-                }
-            }
-            interaction.handleEvent(event, window);
-        }
-
+        const FrameRequest request = events(window, loop.input);
         const sf::Time frameTime = frameClock.restart();
-
-        const KeyActions keys = keyControls.read(isKeyDown, solver.timeStep);
-        if (keys.quit) {
+        if (request.quit) {
             window.close();
             break;
         }
+        // The overlay shows the time step the frame began with: a change made
+        // by this frame's keys shows from the next frame on.
+        const float timeStepShown = solver.timeStep;
 
-        std::ostringstream timeStepText;
-        timeStepText << keys.timeStepAtFrameStart;
-        if (interaction.paused) {
-            timeStepText << " (paused)";
-        }
-
-        solver.timeStep = keys.timeStep;
-        if (keys.flipColourMode) {
-            renderer.hueMode = !renderer.hueMode;
-        }
-        for (int index = 0; index < initialConditionCount; ++index) {
-            if (keys.load[static_cast<std::size_t>(index)]) {
-                loadInitialCondition(index);
-            }
-        }
-        if (keys.resetViewAndSolver) {
-            const float viewWidth = static_cast<float>(settings.width) / 3.0f;
-            const float viewHeight = static_cast<float>(settings.height) / 3.0f;
-            window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
-            resetSolver = true;
-        }
-
-        if (interaction.paint(window, grid)) {
-            resetSolver = true;
-        }
-
-        // A pending reset waits for the next step that really runs.
-        if (!interaction.paused) {
-            solver.step(grid, materials, resetSolver);
-            resetSolver = false;
-        }
-
-        frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
-
-        renderer.draw(window, grid);
-
-        sf::Text frameRateText = makeText(sf::Color::Black);
-        frameRateText.setPosition(sf::Vector2f(10.0f, 10.0f));
-        frameRateText.setString(frameRateMeter.labelText());
-        window.draw(frameRateText, sf::RenderStates::Default);
-
-        sf::Text timeStepLabel = makeText(sf::Color::Black);
-        timeStepLabel.setPosition(sf::Vector2f(10.0f, 20.0f));
-        timeStepLabel.setString(timeStepText.str());
-        window.draw(timeStepLabel, sf::RenderStates::Default);
-
-        if (const std::optional<GridCell> cell = interaction.pointedCell(window, grid)) {
-            sf::Text probeLabel = makeText(sf::Color::Black);
-            probeLabel.setPosition(sf::Vector2f(10.0f, 30.0f));
-            probeLabel.setString(probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature));
-            window.draw(probeLabel, sf::RenderStates::Default);
-        }
-        if (interaction.legendVisible) {
-            legend.draw(window, renderer.hueMode);
-        }
-        if (interaction.helpVisible) {
-            help.draw(window);
-        }
-        if (interaction.takeSaveRequest()) {
-            saveWindowPicture(window);
-        }
-
-        window.display();
+        update(window, loop, request, frameTime);
+        draw(window, loop, timeStepShown);
+        display(window, request);
     }
+}
+
+// Takes every pending window event, then the real-time key state.
+FrameRequest Application::events(sf::RenderWindow& window, FrameInput& input)
+{
+    sf::Event event;
+    while (window.pollEvent(event)) {
+        if (event.type == sf::Event::Closed) {
+            window.close();  // the rest of this frame still runs
+        }
+        input.take(event, window.getSize());
+    }
+    return input.read();
+}
+
+// Applies what the frame asks for, then steps the field and measures the frame.
+void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request,
+                         sf::Time frameTime)
+{
+    if (request.newWindowSize) {
+        settings.width = request.newWindowSize->x;
+        settings.height = request.newWindowSize->y;
+    }
+    solver.timeStep = request.timeStepAfter(solver.timeStep);
+    if (request.flipColourMode) {
+        renderer.hueMode = !renderer.hueMode;
+    }
+    for (int index = 0; index < initialConditionCount; ++index) {
+        if (request.load[static_cast<std::size_t>(index)]) {
+            loadInitialCondition(index);
+        }
+    }
+    if (request.resetViewAndSolver) {
+        resetView(window);
+        loop.resetSolver = true;
+    }
+
+    loop.ui.apply(request);
+    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid)) {
+        loop.resetSolver = true;
+    }
+    // A pending reset waits for the next step that really runs.
+    if (!loop.ui.paused) {
+        solver.step(grid, materials, loop.resetSolver);
+        loop.resetSolver = false;
+    }
+
+    frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
+}
+
+// The field, the overlay lines and the panels that are shown, in that order.
+void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
+{
+    renderer.draw(window, grid);
+    drawLine(window, frameRateMeter.labelText(), 10.0f);
+    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f);
+    if (loop.ui.pointer) {
+        if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
+            drawLine(window, probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature), 30.0f);
+        }
+    }
+    if (loop.ui.legendVisible) {
+        loop.legend.draw(window, renderer.hueMode);
+    }
+    if (loop.ui.helpVisible) {
+        loop.help.draw(window);
+    }
+}
+
+// Saves the picture when asked (the back buffer holds the finished frame
+// until display), then presents the frame.
+void Application::display(sf::RenderWindow& window, const FrameRequest& request)
+{
+    if (request.savePicture) {
+        saveWindowPicture(window);
+    }
+    window.display();
+}
+
+void Application::resetView(sf::RenderWindow& window)
+{
+    const float viewWidth = static_cast<float>(settings.width) / 3.0f;
+    const float viewHeight = static_cast<float>(settings.height) / 3.0f;
+    window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
+}
+
+void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y)
+{
+    sf::Text text = makeText(sf::Color::Black);
+    text.setPosition(sf::Vector2f(10.0f, y));
+    text.setString(line);
+    window.draw(text, sf::RenderStates::Default);
 }

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <string>
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/System/Time.hpp>
 
 #include "AppSettings.h"
+#include "FrameInput.h"
+#include "UiState.h"
 #include "materials/MaterialLibrary.h"
+#include "render/ColourLegend.h"
 #include "render/FieldRenderer.h"
 #include "render/FrameRateMeter.h"
+#include "render/HelpPanel.h"
 #include "sim/CellGrid.h"
 #include "sim/ConductionSolver.h"
 
@@ -35,4 +43,30 @@ public:
     CellGrid grid;
     ConductionSolver solver;
     FieldRenderer renderer;
+
+private:
+    // What the frame loop keeps from one frame to the next, besides the
+    // members above. Like the window, run makes it before the first frame
+    // and drops it when the loop ends.
+    struct FrameLoop {
+        FrameLoop(const sf::Font& font, sf::Vector2u windowSize);
+
+        FrameInput input;
+        UiState ui;
+        // The next step that runs rebuilds the solver's system first.
+        bool resetSolver = true;
+        ColourLegend legend;
+        HelpPanel help;
+    };
+
+    // The four stages of a frame, in the order run calls them.
+    FrameRequest events(sf::RenderWindow& window, FrameInput& input);
+    void update(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request, sf::Time frameTime);
+    void draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown);
+    void display(sf::RenderWindow& window, const FrameRequest& request);
+
+    // The view that shows the whole grid the settings size, one unit per cell.
+    void resetView(sf::RenderWindow& window);
+    // One black overlay line at (10, y).
+    void drawLine(sf::RenderWindow& window, const std::string& line, float y);
 };

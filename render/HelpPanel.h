@@ -1,19 +1,24 @@
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-// Every key and mouse button with what it does, in two columns on a light
-// panel over the field, below the overlay lines.
+// One line of the help panel: keys or buttons, and what they do.
+struct HelpLine {
+    const char* keys;
+    const char* action;
+};
+
+// Lines of keys and what they do, in two columns on a light panel over the
+// field, below the overlay lines. The caller says which lines: the panel
+// knows nothing of the keys.
 class HelpPanel {
 public:
-    static constexpr std::size_t lineCount = 12;
-
-    explicit HelpPanel(const sf::Font& font);
+    HelpPanel(const sf::Font& font, const std::vector<HelpLine>& lines);
 
     // Draws in the target's current view, at a fixed place from its top-left.
     void draw(sf::RenderTarget& target);
@@ -25,7 +30,7 @@ public:
 
 private:
     sf::RectangleShape panel;
-    std::array<sf::Text, lineCount> inputs;
-    std::array<sf::Text, lineCount> actions;
+    std::vector<sf::Text> inputs;
+    std::vector<sf::Text> actions;
     float actionColumn = 0.0f;
 };

@@ -1,7 +1,6 @@
 // The implicit conduction step: its equations, its physics and its rebuilds.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -18,6 +17,8 @@
 namespace {
 
 using pelmora::testing::initialCondition;
+using pelmora::testing::sameCell;
+using pelmora::testing::uniformGrid;
 using pelmora::testing::ScratchDirectory;
 
 MaterialLibrary aluminium()
@@ -25,18 +26,6 @@ MaterialLibrary aluminium()
     MaterialLibrary library;
     library.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
     return library;
-}
-
-// A grid built cell by cell: every cell free at `temperature` unless changed.
-CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature)
-{
-    CellGrid grid(columns, std::vector<Cell>(rows));
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            setCell(cell, temperature, false, false);
-        }
-    }
-    return grid;
 }
 
 float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i, std::size_t j,
@@ -654,7 +643,7 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     int changed = 0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const bool same = std::memcmp(&grid[i][j], &start[i][j], sizeof(Cell)) == 0;
+            const bool same = sameCell(grid[i][j], start[i][j]);
             changed += same ? 0 : 1;
         }
     }

@@ -18,11 +18,11 @@
 #include <SFML/Graphics/Text.hpp>
 #include <gtest/gtest.h>
 
-#include "CountedProgram.h"
+#include "FieldColours.h"
 #include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
+#include "ProgramFixture.h"
 #include "render/ColourLegend.h"
-#include "render/ColourMap.h"
 #include "render/HelpPanel.h"
 
 namespace {
@@ -33,27 +33,9 @@ namespace fs = std::filesystem;
 [[maybe_unused]] const auto* const heldDisplayConnection =
     ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
 
-constexpr unsigned openingWidth = 455;
-constexpr unsigned openingHeight = 256;
-
-const sf::Color red(255, 0, 0);        // 200 in the hue ramp
-const sf::Color magenta(255, 0, 255);  // 300 in the hue ramp
-const sf::Color white(255, 255, 255);  // 300 in the grey ramp
 // The light panels behind the legend and the help: never a colour of the hue
 // ramp, which always has one channel at 255.
 const sf::Color panelColour(224, 224, 224);
-
-sf::Color colourOf(float temperature, bool hueMode)
-{
-    return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
-}
-
-// The overlay lines, the probe line included, in window pixels at one pixel
-// per view unit: the probe line is longer than the other two.
-bool underOverlayLines(unsigned x, unsigned y)
-{
-    return x < 130 && y < 42;
-}
 
 // Window pixels whose centres lie within `reach` pixels of the segment
 // between the centres of pixels `from` and `to`. At one pixel per cell these
@@ -78,28 +60,6 @@ std::vector<sf::Vector2u> pixelsNear(sf::Vector2i from, sf::Vector2i to, double 
     return near;
 }
 
-// Checks `holds` on every listed pixel; reports how many fail and the first few.
-::testing::AssertionResult everyPixel(const sf::Image& image, const std::vector<sf::Vector2u>& pixels,
-                                      const std::function<bool(sf::Color)>& holds, const std::string& what)
-{
-    unsigned wrong = 0;
-    std::string examples;
-    for (const sf::Vector2u& p : pixels) {
-        const sf::Color seen = image.getPixel(p.x, p.y);
-        if (!holds(seen) && ++wrong <= 5) {
-            examples += "\n  (" + std::to_string(p.x) + ", " + std::to_string(p.y) + "): " + describe(seen);
-        }
-    }
-    if (pixels.empty()) {
-        return ::testing::AssertionFailure() << "no pixel to check";
-    }
-    if (wrong > 0) {
-        return ::testing::AssertionFailure() << wrong << " of " << pixels.size() << " pixels are not " << what
-                                             << examples;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // How many pixels of the box [x0, x1) x [y0, y1) have `colour`.
 unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1)
 {
@@ -110,14 +70,6 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
         }
     }
     return count;
-}
-
-// Whether text has darkened a pixel. The overlay texts are black and
-// anti-aliased, so few pixels are fully black; but every colour of the hue
-// ramp has a channel at 255, and any text over it lowers that channel.
-bool underText(sf::Color c)
-{
-    return std::max({c.r, c.g, c.b}) < 255;
 }
 
 // The view a number key sets on the opening window: a third of the nominal
@@ -193,18 +145,8 @@ bool probeLineShown(const sf::Image& image)
 }
 
 // One run of the program with the real assets, waiting for its first frames.
-class InteractiveProgram : public ::testing::Test {
+class InteractiveProgram : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
-        directory.copyAssets();
-        program.emplace(directory);
-        ASSERT_FALSE((*program)->findWindow(30s).empty()) << "no window; stderr:\n" << (*program)->standardError();
-        ASSERT_TRUE((*program)->waitForOutput("(x, y): 455, 256\n", 20s)) << output();
-        ASSERT_TRUE(program->waitFrames(3));
-    }
-
     void TearDown() override
     {
         // Nothing may stay pressed for the next test.
@@ -235,18 +177,6 @@ protected:
     void movePointerAway() { movePointer(5000, 5000); }
 
     sf::Image screenshot() { return (*program)->screenshot(); }
-    std::string output() { return (*program)->standardOutput(); }
-
-    void quitCleanly()
-    {
-        const auto status = program->quit();
-        ASSERT_TRUE(status.has_value()) << "no exit after Q";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError();
-    }
-
-    ScratchDirectory directory;
-    std::optional<CountedProgram> program;
 };
 
 // ---------------------------------------------------------------------------
@@ -474,7 +404,7 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
 {
     const auto fieldOnly = [](const sf::Image& before) {
         return [&before](unsigned x, unsigned y) -> std::optional<sf::Color> {
-            return underOverlayLines(x, y) ? std::nullopt : std::optional<sf::Color>(before.getPixel(x, y));
+            return overlayLinesBox.contains(x, y, 1) ? std::nullopt : std::optional<sf::Color>(before.getPixel(x, y));
         };
     };
 
@@ -497,7 +427,7 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
     EXPECT_EQ(painted.getPixel(200, 120), magenta);
     EXPECT_TRUE(pixelsMatch(painted, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
         const bool nearDab = x >= 195 && x <= 205 && y >= 115 && y <= 125;
-        return nearDab || underOverlayLines(x, y) ? std::nullopt : std::optional<sf::Color>(paused.getPixel(x, y));
+        return nearDab || overlayLinesBox.contains(x, y, 1) ? std::nullopt : std::optional<sf::Color>(paused.getPixel(x, y));
     })) << "the field outside the dab";
 
     // Up and Down scale the time step.
@@ -552,7 +482,14 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
     sf::Image second;
     ASSERT_TRUE(second.loadFromFile(directory.pathOf("pelmora-2.png")));
     EXPECT_EQ(second.getSize(), sf::Vector2u(700, 400));
-    EXPECT_EQ(first.getSize(), sf::Vector2u(openingWidth, openingHeight)) << "the first picture was kept";
+    // The first file is read again: it must still be the first picture, not
+    // overwritten by the second.
+    sf::Image firstAgain;
+    ASSERT_TRUE(firstAgain.loadFromFile(directory.pathOf("pelmora-1.png"))) << "the first picture is gone";
+    ASSERT_EQ(firstAgain.getSize(), sf::Vector2u(openingWidth, openingHeight)) << "the first picture was not kept";
+    EXPECT_TRUE(pixelsMatch(firstAgain, [&first](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        return first.getPixel(x, y);
+    })) << "the first picture was changed";
 
     quitCleanly();
     EXPECT_EQ(output(),

@@ -8,26 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "GridChecks.h"
 #include "sim/PlateEditing.h"
 
 namespace {
 
-// A plate of `columns` x `rows` cells at 250 (previous temperature 240, as
-// after a step), its edge fixed at 200, like FixedBorder without the noise.
-CellGrid borderedPlate(std::size_t columns, std::size_t rows)
-{
-    CellGrid grid(columns, std::vector<Cell>(rows));
-    for (std::size_t i = 0; i < columns; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            Cell& cell = grid[i][j];
-            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
-            cell.temperature = edge ? 200.0f : 250.0f;
-            cell.previousTemperature = edge ? 200.0f : 240.0f;
-            cell.fixedTemperature = edge;
-        }
-    }
-    return grid;
-}
+using pelmora::testing::borderedPlate;
 
 // The painted cells as a picture, one string per row, '#' for a cell fixed
 // at 300.

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PlateInteraction.h"
-#include "render/ProbeText.h"
+#include "render/OverlayLines.h"
 
 namespace {
 

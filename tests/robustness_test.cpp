@@ -27,6 +27,7 @@
 
 #include "CountedProgram.h"
 #include "ImageChecks.h"
+#include "ProgramFixture.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using Seconds = std::chrono::duration<double>;
 
 // Generous on purpose: these bound a hang, not a speed. Speed is measured in
 // the benchmarks; the figures seen here are printed for the record.
-constexpr auto startupLimit = 120s;
+constexpr auto startupLimit = ProgramFixture::startupLimit;
 constexpr auto frameLimit = CountedProgram::frameLimit;
 
 double secondsSince(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
@@ -87,16 +88,6 @@ void record(const std::string& what, double value)
 
 // ---------------------------------------------------------------------------
 // Screenshots
-
-// The hue ramp always has one channel at 255 and one at 0; black, which the
-// map gives a non-finite temperature, has neither. Grey, garbage or an
-// undrawn window fail this too.
-bool isHueColour(sf::Color colour)
-{
-    const int high = std::max({colour.r, colour.g, colour.b});
-    const int low = std::min({colour.r, colour.g, colour.b});
-    return colour.a == 255 && high == 255 && low == 0;
-}
 
 bool isBlack(sf::Color colour) { return colour.r == 0 && colour.g == 0 && colour.b == 0; }
 
@@ -311,25 +302,20 @@ INSTANTIATE_TEST_SUITE_P(Robustness, HostileMaterialFile, ::testing::ValuesIn(ho
 // ---------------------------------------------------------------------------
 // Running program with the real assets
 
-class AbusedProgram : public ::testing::Test {
+class AbusedProgram : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        directory.copyAssets();
-        program.emplace(directory);
-        ASSERT_FALSE((*program)->findWindow(30s).empty()) << (*program)->standardError();
-        ASSERT_TRUE((*program)->waitForOutput("(x, y): 455, 256\n", startupLimit)) << (*program)->standardOutput();
-        ASSERT_TRUE(program->waitFrames(3));
-    }
-
     // Every test ends with Q; a program that ended before is judged the same.
     void TearDown() override
     {
         if (!program) {
             return;
         }
-        const auto status = (*program)->running() ? program->quit() : (*program)->waitForExit(0ms);
-        ASSERT_TRUE(status.has_value()) << "the program did not end after Q";
+        if ((*program)->running()) {
+            quitCleanly();
+            return;
+        }
+        const auto status = (*program)->waitForExit(0ms);
+        ASSERT_TRUE(status.has_value());
         EXPECT_FALSE(status->signalled) << "ended by signal " << status->code - 128;
         EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError().substr(0, 4000);
     }
@@ -351,9 +337,6 @@ protected:
     }
 
     std::vector<std::string> outputLines() { return lines((*program)->standardOutput()); }
-
-    ScratchDirectory directory;
-    std::optional<CountedProgram> program;
 };
 
 // ---------------------------------------------------------------------------

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CountedProgram.h"
+#include "FieldColours.h"
 #include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
-#include "render/ColourMap.h"
+#include "ProgramFixture.h"
 
 namespace {
 
@@ -23,20 +23,6 @@ using namespace pelmora::testing;
 
 [[maybe_unused]] const auto* const heldDisplayConnection =
     ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
-
-// The window opens at a third of the nominal 1366 x 768.
-constexpr unsigned openingWidth = 455;
-constexpr unsigned openingHeight = 256;
-
-const sf::Color red(255, 0, 0);      // 200, the scale's lower bound, in the hue ramp
-const sf::Color magenta(255, 0, 255); // 300, the scale's upper bound, in the hue ramp
-
-// The colour of temperature T on the fixed 200..300 scale, computed as the
-// renderer does: in single precision.
-sf::Color colourOf(float temperature, bool hueMode)
-{
-    return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -46,20 +32,6 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     }
     return count;
 }
-
-// The hue ramp always has one channel at 255 and one at 0.
-bool isHueColour(sf::Color colour)
-{
-    return std::max({colour.r, colour.g, colour.b}) == 255 && std::min({colour.r, colour.g, colour.b}) == 0;
-}
-
-// Over the hue ramp every pixel has a channel at 255, so any coverage by a
-// black glyph lowers the highest channel, whatever the field below.
-bool darkened(sf::Color colour) { return std::max({colour.r, colour.g, colour.b}) < 255; }
-
-// Mostly covered by a black glyph. A text of any colour with a full channel
-// keeps the highest channel of a hue pixel at 127 or more.
-bool dark(sf::Color colour) { return std::max({colour.r, colour.g, colour.b}) < 100; }
 
 // What one overlay text drew into its box, over the hue ramp.
 struct TextMarks {
@@ -91,7 +63,7 @@ TextMarks textIn(const sf::Image& image, const OverlayBox& box)
     for (unsigned y = box.top; y < box.bottom; ++y) {
         for (unsigned x = box.left; x < box.right; ++x) {
             const sf::Color colour = image.getPixel(x, y);
-            if (darkened(colour)) {
+            if (underText(colour)) {
                 marks.darkened.insert({x, y});
                 marks.left = std::min(marks.left, x);
                 marks.top = std::min(marks.top, y);
@@ -105,19 +77,8 @@ TextMarks textIn(const sf::Image& image, const OverlayBox& box)
 
 // One run of the program with the real assets, its window found and its
 // first frames drawn.
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
-        directory.copyAssets();
-        program.emplace(directory);
-        windowId = (*program)->findWindow(30s);
-        ASSERT_FALSE(windowId.empty()) << "no window titled Pelmora; stderr:\n" << (*program)->standardError();
-        ASSERT_TRUE((*program)->waitForOutput("(x, y): 455, 256\n", 20s)) << (*program)->standardOutput();
-        ASSERT_TRUE(program->waitFrames(3)) << "no frames after the first";
-    }
-
     // Presses a key; the test cannot go on if the program stopped taking keys.
     void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
 
@@ -127,30 +88,6 @@ protected:
         EXPECT_EQ(image.getSize(), sf::Vector2u(width, height)) << "screenshot of the wrong size";
         return image;
     }
-
-    std::string output() { return (*program)->standardOutput(); }
-
-    // Q closes the window at once; the program then says goodbye, pauses and
-    // exits with 0. Q stays down until the exit, as CountedProgram::quit
-    // holds it, so that the window can be looked for in the pause.
-    void quitAndExpectCleanExit()
-    {
-        ASSERT_TRUE((*program)->running()) << "the program ended before Q; stderr:\n" << (*program)->standardError();
-        std::system("xdotool keydown q");
-        const bool terminated = (*program)->waitForOutput("Simulation console terminating.\n", 60s);
-        const bool windowGone = (*program)->findWindow(0ms).empty();
-        const auto status = (*program)->waitForExit(10s);
-        std::system("xdotool keyup q");
-        ASSERT_TRUE(terminated) << output();
-        EXPECT_TRUE(windowGone) << "the window is still open after the terminating line";
-        ASSERT_TRUE(status.has_value()) << "the program did not exit after Q";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError();
-    }
-
-    ScratchDirectory directory;
-    std::optional<CountedProgram> program;
-    std::string windowId;
 };
 
 TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
@@ -171,7 +108,7 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
         return underOverlay(x, y, 1) || isHueColour(seen);
     })) << "pixels outside the overlay that are not on the hue ramp";
 
-    quitAndExpectCleanExit();
+    quitCleanly();
     EXPECT_EQ(output(),
               "Simulation console starting up.\n"
               "(x, y): 455, 256\n"
@@ -184,7 +121,7 @@ TEST_F(ProgramWindow, OverlayTextsAreBlackAtTheirPlaces)
     ASSERT_EQ(image.getSize(), sf::Vector2u(openingWidth, openingHeight));
     // Nothing but the two texts darkens the hue ramp.
     EXPECT_TRUE(everyPixel(image, [](unsigned x, unsigned y, sf::Color seen) {
-        return underOverlay(x, y, 1) || !darkened(seen);
+        return underOverlay(x, y, 1) || !underText(seen);
     })) << "darkened pixels outside the two text boxes";
 
     const TextMarks frameRate = textIn(image, frameRateTextBox);
@@ -202,7 +139,7 @@ TEST_F(ProgramWindow, OverlayTextsAreBlackAtTheirPlaces)
     }
     // "FPS: " and at least "d.d" is longer than "0.001".
     EXPECT_GT(frameRate.width(), timeStep.width());
-    quitAndExpectCleanExit();
+    quitCleanly();
 }
 
 TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
@@ -242,7 +179,7 @@ TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
     EXPECT_TRUE(everyPixel(screenshot(openingWidth, openingHeight), [](unsigned x, unsigned y, sf::Color seen) {
         return underOverlay(x, y, 1) || isHueColour(seen);
     })) << "T twice: not the hue ramp";
-    quitAndExpectCleanExit();
+    quitCleanly();
 }
 
 // The window's frame-rate limit holds the loop at 60 frames per second or
@@ -266,7 +203,7 @@ TEST_F(ProgramWindow, FrameRateStaysAtOrUnderTheLimit)
     const double framesPerSecond = static_cast<double>(last.frames - first.frames) / seconds;
     RecordProperty("frames per second on a 10 x 10 grid", std::to_string(framesPerSecond));
     EXPECT_LE(framesPerSecond, 61.0) << last.frames - first.frames << " frames in " << seconds << " s";
-    quitAndExpectCleanExit();
+    quitCleanly();
 }
 
 TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
@@ -332,7 +269,7 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
 
     // Same grid size: no new size line.
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
-    quitAndExpectCleanExit();
+    quitCleanly();
 }
 
 TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
@@ -374,7 +311,7 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
     }
 
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
-    quitAndExpectCleanExit();
+    quitCleanly();
 }
 
 TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThree)
@@ -418,7 +355,7 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
     }
     EXPECT_GT(changes, columns * rows / 10) << "the field looks flat";
 
-    quitAndExpectCleanExit();
+    quitCleanly();
     EXPECT_EQ(occurrences(output(), "(x, y): "), 2u) << output();
 }
 

@@ -1,5 +1,7 @@
 #include "GridChecks.h"
 
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 
 #include "sim/InitialConditions.h"
@@ -11,6 +13,50 @@ CellGrid initialCondition(int index, unsigned width, unsigned height)
     CellGrid grid;
     fillInitialCondition(grid, index, width, height);
     return grid;
+}
+
+CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature)
+{
+    CellGrid grid(columns, std::vector<Cell>(rows));
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            setCell(cell, temperature, false, false);
+        }
+    }
+    return grid;
+}
+
+CellGrid borderedPlate(std::size_t columns, std::size_t rows)
+{
+    CellGrid grid(columns, std::vector<Cell>(rows));
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            Cell& cell = grid[i][j];
+            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+            cell.temperature = edge ? 200.0f : 250.0f;
+            cell.previousTemperature = edge ? 200.0f : 240.0f;
+            cell.fixedTemperature = edge;
+        }
+    }
+    return grid;
+}
+
+namespace {
+
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+bool sameCell(const Cell& a, const Cell& b)
+{
+    return a.materialIndex == b.materialIndex && bitsOf(a.temperature) == bitsOf(b.temperature) &&
+           bitsOf(a.previousTemperature) == bitsOf(b.previousTemperature) &&
+           a.fixedTemperature == b.fixedTemperature && a.insulator == b.insulator;
 }
 
 ::testing::AssertionResult everyCell(

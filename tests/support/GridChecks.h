@@ -15,6 +15,17 @@ namespace pelmora::testing {
 // grid of a third of each.
 CellGrid initialCondition(int index, unsigned width, unsigned height);
 
+// `columns` x `rows` free cells, none insulating, all at `temperature`.
+CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature);
+
+// A plate of `columns` x `rows` cells at 250 (previous temperature 240, as
+// after a step), its edge fixed at 200, like FixedBorder without the noise.
+CellGrid borderedPlate(std::size_t columns, std::size_t rows);
+
+// Every field equal, the temperatures bit for bit (so a NaN equals itself and
+// -0 differs from 0). Unlike a memcmp of the whole Cell, padding is ignored.
+bool sameCell(const Cell& a, const Cell& b);
+
 // Checks every cell: `problem` says what is wrong with cell (i, j), or returns
 // an empty string. Reports how many cells are wrong and the first few, so that
 // one regression does not flood the log. Fails on a grid without cells.

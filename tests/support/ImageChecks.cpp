@@ -65,9 +65,25 @@ std::string describe(sf::Color colour)
     return ::testing::AssertionSuccess();
 }
 
-bool underOverlay(unsigned x, unsigned y, unsigned scale)
+::testing::AssertionResult everyPixel(const sf::Image& image, const std::vector<sf::Vector2u>& pixels,
+                                      const std::function<bool(sf::Color)>& holds, const std::string& what)
 {
-    return frameRateTextBox.contains(x, y, scale) || timeStepTextBox.contains(x, y, scale);
+    if (pixels.empty()) {
+        return ::testing::AssertionFailure() << "no pixel to check";
+    }
+    unsigned wrong = 0;
+    std::ostringstream examples;
+    for (const sf::Vector2u& p : pixels) {
+        const sf::Color seen = image.getPixel(p.x, p.y);
+        if (!holds(seen) && ++wrong <= 5) {
+            examples << "\n  pixel (" << p.x << ", " << p.y << "): " << describe(seen);
+        }
+    }
+    if (wrong > 0) {
+        return ::testing::AssertionFailure() << wrong << " of " << pixels.size() << " pixels are not " << what
+                                             << examples.str();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace pelmora::testing

@@ -1,14 +1,17 @@
 #pragma once
 
 // Comparisons of colours and whole images that stay readable when many
-// pixels are wrong, and the one mask of the overlay texts.
+// pixels are wrong: the one mismatch reporter of the tests.
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
+
+#include "FieldColours.h"
 
 namespace pelmora::testing {
 
@@ -26,23 +29,9 @@ std::string describe(sf::Color colour);
 ::testing::AssertionResult everyPixel(const sf::Image& image,
                                       const std::function<bool(unsigned x, unsigned y, sf::Color seen)>& holds);
 
-// Where one overlay text may draw, in view units: a text placed at (10, y)
-// draws its glyphs from about (10, y + 2), 7 units high; the box leaves a
-// margin around that and room for the longest texts ("FPS: 1234.5", "1e-11").
-struct OverlayBox {
-    unsigned left, top, right, bottom;  // right and bottom excluded
-
-    // `scale` is the number of pixels per view unit.
-    bool contains(unsigned x, unsigned y, unsigned scale) const
-    {
-        return x >= left * scale && x < right * scale && y >= top * scale && y < bottom * scale;
-    }
-};
-
-inline constexpr OverlayBox frameRateTextBox{8, 8, 90, 20};  // the text at (10, 10)
-inline constexpr OverlayBox timeStepTextBox{8, 20, 90, 32};  // the text at (10, 20)
-
-// Under either overlay text: pixels a test of the field must leave out.
-bool underOverlay(unsigned x, unsigned y, unsigned scale);
+// Checks `holds` on every listed pixel; reports how many fail and the first
+// few. Fails when the list is empty.
+::testing::AssertionResult everyPixel(const sf::Image& image, const std::vector<sf::Vector2u>& pixels,
+                                      const std::function<bool(sf::Color)>& holds, const std::string& what);
 
 } // namespace pelmora::testing

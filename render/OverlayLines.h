@@ -3,6 +3,14 @@
 #include <cstddef>
 #include <string>
 
+// The texts of the overlay lines that are not the frame-rate label, as pure
+// functions of what they show.
+
+// The time-step line: the time step in a string stream's default formatting
+// (six significant digits: "0.001", "1e-05"), then " (paused)" while the
+// field is not stepped.
+std::string timeStepText(float timeStep, bool paused);
+
 // The probe line for cell (column, row): "(227, 128): 251.4", the temperature
 // rounded to one decimal. A value that rounds to zero reads "0.0" whatever its
 // sign; a value that is not a number reads "NaN", infinities "inf" and "-inf".

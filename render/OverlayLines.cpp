@@ -1,7 +1,8 @@
-#include "ProbeText.h"
+#include "OverlayLines.h"
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -24,6 +25,16 @@ std::string temperatureText(float temperature)
 }
 
 } // namespace
+
+std::string timeStepText(float timeStep, bool paused)
+{
+    std::ostringstream text;
+    text << timeStep;
+    if (paused) {
+        text << " (paused)";
+    }
+    return text.str();
+}
 
 std::string probeText(std::size_t column, std::size_t row, float temperature)
 {

@@ -1,0 +1,421 @@
+// The input seam, driven by scripted frames of window events and real-time
+// key states: what each frame asks for.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/FrameInput.h"
+#include "render/OverlayLines.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+
+const sf::Vector2u openingSize(455, 256);
+
+// A FrameInput whose real-time key state is the script's.
+class ScriptedInput {
+public:
+    FrameRequest frame(const std::vector<Key>& keysDown, const std::vector<sf::Event>& events = {})
+    {
+        down = keysDown;
+        for (const sf::Event& event : events) {
+            input.take(event, windowSize);
+        }
+        return input.read();
+    }
+
+    sf::Vector2u windowSize = openingSize;
+
+private:
+    std::vector<Key> down;
+    FrameInput input{openingSize, [this](Key key) { return std::find(down.begin(), down.end(), key) != down.end(); }};
+};
+
+sf::Event keyPressed(Key code, bool shift = false)
+{
+    sf::Event event{};
+    event.type = sf::Event::KeyPressed;
+    event.key.code = code;
+    event.key.shift = shift;
+    return event;
+}
+
+sf::Event resized(unsigned width, unsigned height)
+{
+    sf::Event event{};
+    event.type = sf::Event::Resized;
+    event.size.width = width;
+    event.size.height = height;
+    return event;
+}
+
+sf::Event moved(int x, int y)
+{
+    sf::Event event{};
+    event.type = sf::Event::MouseMoved;
+    event.mouseMove.x = x;
+    event.mouseMove.y = y;
+    return event;
+}
+
+sf::Event button(sf::Event::EventType type, sf::Mouse::Button which, int x, int y)
+{
+    sf::Event event{};
+    event.type = type;
+    event.mouseButton.button = which;
+    event.mouseButton.x = x;
+    event.mouseButton.y = y;
+    return event;
+}
+
+sf::Event pressed(sf::Mouse::Button which, int x, int y)
+{
+    return button(sf::Event::MouseButtonPressed, which, x, y);
+}
+
+sf::Event released(sf::Mouse::Button which, int x, int y)
+{
+    return button(sf::Event::MouseButtonReleased, which, x, y);
+}
+
+sf::Event left()
+{
+    sf::Event event{};
+    event.type = sf::Event::MouseLeft;
+    return event;
+}
+
+// ---------------------------------------------------------------------------
+// The polled keys: Q, Up, Down, T and the number keys.
+
+// One frame of a script: the keys down while it reads them, and what it must
+// then do. The time step starts at 0.001 and the hue ramp is on.
+struct Frame {
+    std::vector<Key> down;
+    const char* timeStepText;  // what the overlay shows in this frame
+    float timeStep;            // after this frame's keys
+    bool hueMode;              // after this frame's keys
+    std::vector<int> loads;    // initial conditions loaded, in order
+    bool reset;                // view and solver reset
+    bool quit = false;
+};
+
+struct Script {
+    const char* name;
+    std::vector<Frame> frames;
+};
+
+void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
+
+// The arithmetic of the keys, in single precision as the program does it:
+// Up multiplies by 10, Down by the float 0.1 (not a division by 10).
+const float start = 0.001f;
+const float up = start * 10.0f;
+const float upUp = up * 10.0f;
+const float upDown = up * 0.1f;
+const float down = start * 0.1f;
+const float downDown = down * 0.1f;
+// Four Downs: here a division by 10 would round differently.
+const float fourDowns = downDown * 0.1f * 0.1f;
+
+const Script scripts[] = {
+    {"NoKeyDoesNothing", {{{}, "0.001", start, true, {}, false}}},
+    // Held for three frames, Up acts once; the text shows the old value in
+    // the frame in which it acts and the new one from the next frame on.
+    {"UpActsOncePerPressAndItsTextLagsOneFrame",
+     {{{Key::Up}, "0.001", up, true, {}, false},
+      {{Key::Up}, "0.01", up, true, {}, false},
+      {{Key::Up}, "0.01", up, true, {}, false},
+      {{}, "0.01", up, true, {}, false},
+      {{Key::Up}, "0.01", upUp, true, {}, false},
+      {{}, "0.1", upUp, true, {}, false}}},
+    {"DownActsOncePerPressAndItsTextLagsOneFrame",
+     {{{Key::Down}, "0.001", down, true, {}, false},
+      {{Key::Down}, "0.0001", down, true, {}, false},
+      {{}, "0.0001", down, true, {}, false},
+      {{Key::Down}, "0.0001", downDown, true, {}, false},
+      {{}, "1e-05", downDown, true, {}, false}}},
+    {"FourDownsMultiplyByTheFloatOneTenth",
+     {{{Key::Down}, "0.001", down, true, {}, false},
+      {{}, "0.0001", down, true, {}, false},
+      {{Key::Down}, "0.0001", downDown, true, {}, false},
+      {{}, "1e-05", downDown, true, {}, false},
+      {{Key::Down}, "1e-05", downDown * 0.1f, true, {}, false},
+      {{}, "1e-06", downDown * 0.1f, true, {}, false},
+      {{Key::Down}, "1e-06", fourDowns, true, {}, false},
+      {{}, "1e-07", fourDowns, true, {}, false}}},
+    {"UpThenDownReturnTo0001",
+     {{{Key::Up}, "0.001", up, true, {}, false},
+      {{Key::Down}, "0.01", upDown, true, {}, false},
+      {{}, "0.001", upDown, true, {}, false}}},
+    // Both in one frame: Up first, then Down.
+    {"UpAndDownInOneFrame", {{{Key::Down, Key::Up}, "0.001", upDown, true, {}, false}}},
+    {"TFlipsTheColourModeOncePerPress",
+     {{{Key::T}, "0.001", start, false, {}, false},
+      {{Key::T}, "0.001", start, false, {}, false},
+      {{}, "0.001", start, false, {}, false},
+      {{Key::T}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::T}, "0.001", start, false, {}, false}}},
+    {"NumberKeyLoadsOncePerPress",
+     {{{Key::Num3}, "0.001", start, true, {2}, true},
+      {{Key::Num3}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::Num3}, "0.001", start, true, {2}, true}}},
+    {"EachOfKeys1To6LoadsItsInitialCondition",
+     {{{Key::Num1}, "0.001", start, true, {0}, true},
+      {{Key::Num2}, "0.001", start, true, {1}, true},
+      {{Key::Num3}, "0.001", start, true, {2}, true},
+      {{Key::Num4}, "0.001", start, true, {3}, true},
+      {{Key::Num5}, "0.001", start, true, {4}, true},
+      {{Key::Num6}, "0.001", start, true, {5}, true}}},
+    // Each key's latch is its own: keys 7, 8, 9 and 0 in a row each reset.
+    {"Keys7To0ResetTheViewAndSolverWithoutLoading",
+     {{{Key::Num7}, "0.001", start, true, {}, true},
+      {{Key::Num7, Key::Num8}, "0.001", start, true, {}, true},
+      {{Key::Num8, Key::Num9}, "0.001", start, true, {}, true},
+      {{Key::Num0}, "0.001", start, true, {}, true},
+      {{Key::Num0}, "0.001", start, true, {}, false}}},
+    // Keys newly down together all act, the number keys in table order.
+    {"SeveralKeysInOneFrameAllAct",
+     {{{Key::Num0, Key::Num6, Key::Num3, Key::Num1, Key::T, Key::Up}, "0.001", up, false, {0, 2, 5}, true},
+      {{Key::Num0, Key::Num6, Key::Num3, Key::Num1, Key::T, Key::Up, Key::Num2}, "0.01", up, false, {1}, true}}},
+    // Q wins over every other key of its frame.
+    {"QQuitsBeforeAnyOtherKeyActs",
+     {{{Key::Up}, "0.001", up, true, {}, false},
+      {{}, "0.01", up, true, {}, false},
+      {{Key::Q, Key::Up, Key::T, Key::Num1}, "", up, true, {}, false, true}}},
+};
+
+class KeyScript : public ::testing::TestWithParam<Script> {};
+
+// Applies each frame's request as the frame loop does: the overlay takes the
+// time step the frame began with, then the keys change it.
+TEST_P(KeyScript, ActsFrameByFrame)
+{
+    ScriptedInput input;
+    float timeStep = start;
+    bool hueMode = true;
+    int frameNumber = 0;
+    for (const Frame& frame : GetParam().frames) {
+        SCOPED_TRACE("frame " + std::to_string(++frameNumber));
+        const FrameRequest request = input.frame(frame.down);
+        EXPECT_EQ(request.quit, frame.quit);
+        if (request.quit) {
+            break;
+        }
+        EXPECT_EQ(timeStepText(timeStep, false), frame.timeStepText);
+
+        timeStep = request.timeStepAfter(timeStep);
+        hueMode = request.flipColourMode ? !hueMode : hueMode;
+        std::vector<int> loads;
+        for (int index = 0; index < initialConditionCount; ++index) {
+            if (request.load[static_cast<std::size_t>(index)]) {
+                loads.push_back(index);
+            }
+        }
+        EXPECT_EQ(timeStep, frame.timeStep);
+        EXPECT_EQ(hueMode, frame.hueMode);
+        EXPECT_EQ(loads, frame.loads);
+        EXPECT_EQ(request.resetViewAndSolver, frame.reset);
+    }
+    EXPECT_EQ(frameNumber, static_cast<int>(GetParam().frames.size())) << "the script ended early";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, KeyScript, ::testing::ValuesIn(scripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The key-event keys: Space, P, L and H.
+
+TEST(KeyEvents, EachPressActsInItsFrameOnly)
+{
+    ScriptedInput input;
+    const FrameRequest first = input.frame({}, {keyPressed(Key::Space), keyPressed(Key::L)});
+    EXPECT_TRUE(first.togglePause);
+    EXPECT_TRUE(first.toggleLegend);
+    EXPECT_FALSE(first.toggleHelp);
+    EXPECT_FALSE(first.savePicture);
+
+    // The next frame starts afresh, even with the keys still down.
+    const FrameRequest second = input.frame({Key::Space, Key::L}, {keyPressed(Key::H), keyPressed(Key::P)});
+    EXPECT_FALSE(second.togglePause);
+    EXPECT_FALSE(second.toggleLegend);
+    EXPECT_TRUE(second.toggleHelp);
+    EXPECT_TRUE(second.savePicture);
+}
+
+TEST(KeyEvents, TwoTogglesInOneFrameCancelAndTwoSavesAreOne)
+{
+    ScriptedInput input;
+    const FrameRequest request = input.frame(
+        {}, {keyPressed(Key::Space), keyPressed(Key::Space), keyPressed(Key::P), keyPressed(Key::P),
+             keyPressed(Key::H), keyPressed(Key::H), keyPressed(Key::H)});
+    EXPECT_FALSE(request.togglePause);
+    EXPECT_TRUE(request.savePicture);
+    EXPECT_TRUE(request.toggleHelp);
+}
+
+TEST(KeyEvents, ActWithShiftHeldToo)
+{
+    ScriptedInput input;
+    const FrameRequest request = input.frame({Key::LShift}, {keyPressed(Key::P, true), keyPressed(Key::L, true)});
+    EXPECT_TRUE(request.savePicture);
+    EXPECT_TRUE(request.toggleLegend);
+}
+
+// Each key is read only the way its row says: an event of a polled key and
+// the held state of an event key do nothing.
+TEST(KeyEvents, AndPolledKeysDoNotMix)
+{
+    ScriptedInput input;
+    const FrameRequest fromEvents =
+        input.frame({}, {keyPressed(Key::Up), keyPressed(Key::T), keyPressed(Key::Num1), keyPressed(Key::Q)});
+    EXPECT_FALSE(fromEvents.quit);
+    EXPECT_EQ(fromEvents.timeStepAfter(start), start);
+    EXPECT_FALSE(fromEvents.flipColourMode);
+    EXPECT_FALSE(fromEvents.resetViewAndSolver);
+
+    const FrameRequest fromState = input.frame({Key::Space, Key::P, Key::L, Key::H});
+    EXPECT_FALSE(fromState.togglePause);
+    EXPECT_FALSE(fromState.savePicture);
+    EXPECT_FALSE(fromState.toggleLegend);
+    EXPECT_FALSE(fromState.toggleHelp);
+}
+
+// ---------------------------------------------------------------------------
+// Resizes
+
+TEST(WindowSize, OnlyARealChangeIsANewSize)
+{
+    ScriptedInput input;
+    // X11 sends the opening size right after the window opens.
+    EXPECT_FALSE(input.frame({}, {resized(455, 256)}).newWindowSize.has_value());
+
+    const FrameRequest grown = input.frame({}, {resized(1200, 600)});
+    ASSERT_TRUE(grown.newWindowSize.has_value());
+    EXPECT_EQ(*grown.newWindowSize, sf::Vector2u(1200, 600));
+    EXPECT_FALSE(input.frame({}).newWindowSize.has_value()) << "asked once";
+    EXPECT_FALSE(input.frame({}, {resized(1200, 600)}).newWindowSize.has_value()) << "the size it already has";
+
+    // Back to the opening size within one frame: the last size counts.
+    const FrameRequest back = input.frame({}, {resized(800, 500), resized(455, 256)});
+    ASSERT_TRUE(back.newWindowSize.has_value());
+    EXPECT_EQ(*back.newWindowSize, sf::Vector2u(455, 256));
+}
+
+// ---------------------------------------------------------------------------
+// Strokes and the pointer
+
+struct MouseFrame {
+    std::vector<sf::Event> events;
+    bool shift;
+    std::optional<StrokeRequest> stroke;  // what the frame paints
+};
+
+struct MouseScript {
+    const char* name;
+    std::vector<MouseFrame> frames;
+};
+
+void PrintTo(const MouseScript& script, std::ostream* out) { *out << script.name; }
+
+const auto Left = sf::Mouse::Left;
+const auto Right = sf::Mouse::Right;
+const auto Middle = sf::Mouse::Middle;
+const PaintKind Hot = PaintKind::Hot;
+const PaintKind Cold = PaintKind::Cold;
+const PaintKind Free = PaintKind::Free;
+const std::optional<StrokeRequest> none;
+
+std::optional<StrokeRequest> paints(sf::Vector2i from, sf::Vector2i to, PaintKind kind)
+{
+    return StrokeRequest{from, to, kind};
+}
+
+const MouseScript mouseScripts[] = {
+    {"ADragPaintsFromFrameToFrameUntilItsRelease",
+     {{{pressed(Left, 10, 10), moved(20, 10)}, false, paints({10, 10}, {20, 10}, Hot)},
+      {{}, false, paints({20, 10}, {20, 10}, Hot)},
+      {{moved(30, 15)}, false, paints({20, 10}, {30, 15}, Hot)},
+      {{moved(40, 15), released(Left, 40, 20)}, false, paints({30, 15}, {40, 20}, Hot)},
+      {{moved(50, 20)}, false, none}}},
+    {"AClickWithinOneFramePaintsOnce",
+     {{{pressed(Left, 5, 6), released(Left, 5, 6)}, false, paints({5, 6}, {5, 6}, Hot)},
+      {{}, false, none}}},
+    {"RightFixesCold",
+     {{{pressed(Right, 1, 2)}, false, paints({1, 2}, {1, 2}, Cold)},
+      {{released(Right, 3, 4)}, false, paints({1, 2}, {3, 4}, Cold)}}},
+    {"ShiftWithRightStillFixesCold", {{{pressed(Right, 1, 2)}, true, paints({1, 2}, {1, 2}, Cold)}}},
+    // Shift is read in every frame of the drag.
+    {"ShiftFreesAndCountsInEveryFrameOfTheDrag",
+     {{{pressed(Left, 1, 1)}, true, paints({1, 1}, {1, 1}, Free)},
+      {{moved(2, 1)}, false, paints({1, 1}, {2, 1}, Hot)},
+      {{moved(3, 1)}, true, paints({2, 1}, {3, 1}, Free)}}},
+    {"TheMiddleButtonDoesNotPaint", {{{pressed(Middle, 1, 1), moved(9, 9)}, false, none}}},
+    // The button pressed first decides until it is released.
+    {"ASecondButtonNeitherTakesOverNorEndsTheDrag",
+     {{{pressed(Left, 1, 1), pressed(Right, 2, 2)}, false, paints({1, 1}, {2, 2}, Hot)},
+      {{released(Right, 3, 3)}, false, paints({2, 2}, {3, 3}, Hot)},
+      {{released(Left, 4, 4)}, false, paints({3, 3}, {4, 4}, Hot)},
+      {{}, false, none}}},
+    // Released and pressed again in one frame: the stroke goes on from where
+    // it had got to, with the new button.
+    {"ReleaseAndPressInOneFrameGoOnWithTheNewButton",
+     {{{pressed(Left, 1, 1)}, false, paints({1, 1}, {1, 1}, Hot)},
+      {{released(Left, 5, 5), pressed(Right, 6, 6), moved(7, 7)}, false, paints({1, 1}, {7, 7}, Cold)},
+      {{}, false, paints({7, 7}, {7, 7}, Cold)}}},
+    // Outside the window the drag follows the pointer; the grid clips it.
+    {"ADragGoesOnOutsideTheWindow",
+     {{{pressed(Left, 450, 10), moved(500, -20)}, false, paints({450, 10}, {500, -20}, Hot)},
+      {{released(Left, 600, -30)}, false, paints({500, -20}, {600, -30}, Hot)}}},
+};
+
+class MouseInput : public ::testing::TestWithParam<MouseScript> {};
+
+TEST_P(MouseInput, PaintsFrameByFrame)
+{
+    ScriptedInput input;
+    int frameNumber = 0;
+    for (const MouseFrame& frame : GetParam().frames) {
+        SCOPED_TRACE("frame " + std::to_string(++frameNumber));
+        const FrameRequest request =
+            input.frame(frame.shift ? std::vector<Key>{Key::RShift} : std::vector<Key>{}, frame.events);
+        ASSERT_EQ(request.stroke.has_value(), frame.stroke.has_value());
+        if (request.stroke) {
+            EXPECT_EQ(request.stroke->from, frame.stroke->from);
+            EXPECT_EQ(request.stroke->to, frame.stroke->to);
+            EXPECT_EQ(request.stroke->kind, frame.stroke->kind);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, MouseInput, ::testing::ValuesIn(mouseScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pointer, IsReportedWhileInTheWindow)
+{
+    ScriptedInput input;
+    EXPECT_FALSE(input.frame({}).pointer.has_value()) << "before the pointer has moved";
+
+    const FrameRequest inside = input.frame({}, {moved(454, 255)});
+    ASSERT_TRUE(inside.pointer.has_value());
+    EXPECT_EQ(*inside.pointer, sf::Vector2i(454, 255));
+    EXPECT_TRUE(input.frame({}).pointer.has_value()) << "stays without new events";
+
+    EXPECT_FALSE(input.frame({}, {moved(455, 10)}).pointer.has_value()) << "right of the window";
+    EXPECT_FALSE(input.frame({}, {moved(10, -1)}).pointer.has_value()) << "above the window";
+    EXPECT_FALSE(input.frame({}, {moved(10, 10), left()}).pointer.has_value()) << "after leaving";
+
+    // The window's size as the event arrives decides.
+    input.windowSize = sf::Vector2u(1200, 600);
+    const FrameRequest grown = input.frame({}, {moved(1000, 500)});
+    ASSERT_TRUE(grown.pointer.has_value());
+    EXPECT_EQ(*grown.pointer, sf::Vector2i(1000, 500));
+}
+
+} // namespace

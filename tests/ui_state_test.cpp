@@ -1,0 +1,58 @@
+// The UI-state record: what a frame's request does to it, and its one-line
+// description.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/UiState.h"
+
+namespace {
+
+TEST(UiState, TogglesFlipAndTheStrokeAndPointerAreTheFramesOwn)
+{
+    UiState ui;
+    FrameRequest request;
+    request.togglePause = true;
+    request.toggleHelp = true;
+    request.stroke = StrokeRequest{{1, 2}, {3, 4}, PaintKind::Cold};
+    request.pointer = sf::Vector2i(3, 4);
+    ui.apply(request);
+    EXPECT_TRUE(ui.paused);
+    EXPECT_FALSE(ui.legendVisible);
+    EXPECT_TRUE(ui.helpVisible);
+    ASSERT_TRUE(ui.stroke.has_value());
+    EXPECT_EQ(ui.stroke->to, sf::Vector2i(3, 4));
+    ASSERT_TRUE(ui.pointer.has_value());
+
+    // A frame that asks nothing keeps the toggles and drops stroke and pointer.
+    ui.apply(FrameRequest());
+    EXPECT_TRUE(ui.paused);
+    EXPECT_TRUE(ui.helpVisible);
+    EXPECT_FALSE(ui.stroke.has_value());
+    EXPECT_FALSE(ui.pointer.has_value());
+
+    request = FrameRequest();
+    request.togglePause = true;
+    request.toggleLegend = true;
+    ui.apply(request);
+    EXPECT_FALSE(ui.paused);
+    EXPECT_TRUE(ui.legendVisible);
+}
+
+TEST(UiState, PrintsAsOneLine)
+{
+    UiState ui;
+    std::ostringstream fresh;
+    fresh << ui;
+    EXPECT_EQ(fresh.str(), "running, legend hidden, help hidden, stroke: none, pointer outside");
+
+    ui.paused = true;
+    ui.legendVisible = true;
+    ui.stroke = StrokeRequest{{3, 4}, {9, -4}, PaintKind::Free};
+    ui.pointer = sf::Vector2i(9, 4);
+    std::ostringstream set;
+    set << ui;
+    EXPECT_EQ(set.str(), "paused, legend shown, help hidden, stroke: free from (3, 4) to (9, -4), pointer at (9, 4)");
+}
+
+} // namespace

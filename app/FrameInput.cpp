@@ -98,6 +98,17 @@ void askFor(FrameRequest& request, const KeyRow& row)
     case Command::PaintFree:
         paintWith(request, PaintKind::Free);
         break;
+    case Command::PaintMaterial:
+        if (request.stroke) {
+            request.stroke->material = true;
+        }
+        break;
+    case Command::NextMaterial:
+        ++request.nextMaterial;
+        break;
+    case Command::ToggleMaterialBoundaries:
+        request.toggleMaterialBoundaries = !request.toggleMaterialBoundaries;
+        break;
     }
 }
 

@@ -15,3 +15,9 @@ std::string timeStepText(float timeStep, bool paused);
 // rounded to one decimal. A value that rounds to zero reads "0.0" whatever its
 // sign; a value that is not a number reads "NaN", infinities "inf" and "-inf".
 std::string probeText(std::size_t column, std::size_t row, float temperature);
+
+// The same, followed by the cell's material: "(227, 128): 251.4 Copper".
+std::string probeText(std::size_t column, std::size_t row, float temperature, const std::string& material);
+
+// The line shown after M: "Brush: Copper".
+std::string brushText(const std::string& material);

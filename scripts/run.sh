@@ -116,11 +116,13 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 
+# Held long enough for a frame to see it even when frames are slow: the
+# number keys and Up, Down and T are read from the key state once per frame.
 hold_key() {
     xdotool keydown "$1"
-    sleep 0.3
+    sleep 1
     xdotool keyup "$1"
-    sleep 0.3
+    sleep 0.5
 }
 
 # Button down at the first point, through the others, up at the last; a

@@ -4,10 +4,10 @@
 #   docs/painted-plate.png FixedBorder with a hot zigzag and a cold line
 #                          painted in, the legend (L) on, and the pointer inside
 #                          the zigzag, so the probe line shows;
-#   docs/materials.png     FixedLeftEdge at time step 0.0001: its upper half
-#                          painted copper, its lower half stainless steel, then
-#                          its left edge painted hot; 3 seconds later, with the
-#                          pointer on the copper.
+#   docs/materials.png     FixedLeftEdge, its upper half painted copper, its
+#                          lower half stainless steel, then its left edge
+#                          painted hot; 5 seconds later, with the pointer on
+#                          the copper.
 #
 #   scripts/screenshot.sh [BUILD_DIR]     (default: build/ of this repository)
 set -euo pipefail
@@ -44,7 +44,7 @@ material_zigzag() {
     echo "$points"
 }
 
-PELMORA_FORCE_XVFB=1 PELMORA_KEYS="2 Down" PELMORA_RUN_SECONDS=3 \
+PELMORA_FORCE_XVFB=1 PELMORA_KEYS=2 PELMORA_RUN_SECONDS=5 \
     PELMORA_STROKES="key m; $(material_zigzag 2 122); key m; $(material_zigzag 130 250); 1 1 2 1 128 1 253" \
     PELMORA_POINTER="150 64" PELMORA_SCREENSHOT="$repo/docs/materials.png" \
     "$repo/scripts/run.sh" "$build"

@@ -234,7 +234,7 @@ void directSolve(benchmark::State& state, int painting)
         state.PauseTiming();
         solver.solution = start;
         if (!analysed) {
-            solver.directSolver.reset();
+            solver.directSolver.forgetAnalysis();
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(solver.solveDirectly());

@@ -41,8 +41,16 @@ public:
                               Eigen::VectorXf& solution);
 
     // Forgets the analysed pattern: the step calls it when it numbers the
-    // cells anew, and the next solve analyses the matrix it is given.
-    void reset() { analysed = false; }
+    // cells anew, and the next solve analyses the matrix it is given. The
+    // analysis of a nearly symmetric matrix depends on its pattern alone,
+    // which the next solve compares anyway: it is kept, so that a stroke of
+    // material, which changes values but no pattern, costs no new analysis.
+    void reset()
+    {
+        analysed = analysed && analysedNearlySymmetric;
+    }
+    // Forgets every analysis: the next solve starts as a new solver would.
+    void forgetAnalysis() { analysed = false; }
 
     // Whether the last solve factorised by LDL^T (with or without
     // refinement) rather than by LU.

@@ -11,6 +11,7 @@
 #include "KeyTable.h"
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
+#include "materials/MaterialFolder.h"
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
@@ -20,6 +21,8 @@ namespace {
 
 const char* const fontPath = "assets/Minecraftia.ttf";
 const char* const materialPath = "assets/AluminumData.txt";
+// More materials to paint with; optional, read after aluminium.
+const char* const materialFolder = "assets/materials";
 
 } // namespace
 
@@ -36,6 +39,7 @@ bool Application::init()
             return false;
         }
     }
+    loadMaterialFolder(materials, materialFolder);
 
     settings.width = 1366;
     settings.height = 768;
@@ -132,7 +136,8 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
 
     loop.ui.apply(request);
-    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid)) {
+    loop.ui.chooseMaterial(request.nextMaterial, materials.size(), frameTime.asSeconds());
+    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial)) {
         loop.resetSolver = true;
     }
     updateThermometers(window, loop, request);
@@ -172,17 +177,26 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
 // that are shown, in that order.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
-    renderer.draw(window, grid);
+    renderer.draw(window, grid, !loop.ui.materialBoundariesHidden);
     loop.markers.draw(window, loop.thermometers, grid);
     drawLine(window, frameRateMeter.labelText(), 10.0f);
     drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f);
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
-            drawLine(window, probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature), 30.0f);
+            const Cell& probed = grid[cell->column][cell->row];
+            // The material is named only where there is more than one.
+            drawLine(window,
+                     renderer.severalMaterials
+                         ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
+                         : probeText(cell->column, cell->row, probed.temperature),
+                     30.0f);
         }
     }
     if (loop.ui.graphVisible) {
         loop.graph.draw(window, loop.thermometers);
+    }
+    if (loop.ui.brushNameSeconds > 0.0f) {
+        drawLine(window, brushText(materials[loop.ui.brushMaterial].name), 40.0f);
     }
     if (loop.ui.legendVisible) {
         loop.legend.draw(window, renderer.colourScale());

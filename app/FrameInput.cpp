@@ -113,6 +113,17 @@ void askFor(FrameRequest& request, const KeyRow& row)
     case Command::ToggleHeatScale:
         request.toggleHeatScale = !request.toggleHeatScale;
         break;
+    case Command::PaintMaterial:
+        if (request.stroke) {
+            request.stroke->material = true;
+        }
+        break;
+    case Command::NextMaterial:
+        ++request.nextMaterial;
+        break;
+    case Command::ToggleMaterialBoundaries:
+        request.toggleMaterialBoundaries = !request.toggleMaterialBoundaries;
+        break;
     }
 }
 

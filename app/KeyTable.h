@@ -61,6 +61,9 @@ enum class Command {
     ToggleGraph,
     ExportThermometers,
     ToggleHeatScale,
+    PaintMaterial,  // the brush's material
+    NextMaterial,   // for the brush, in library order, wrapping round
+    ToggleMaterialBoundaries,
 };
 
 struct KeyRow {
@@ -125,6 +128,11 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::drag(sf::Mouse::Right, "right button", Command::PaintCold, {"Right drag", "fix cells at 200"}),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintFree,
                   {"Shift + Left drag", "free cells while Shift is held (edges insulate)"}, Modifier::Shift),
+    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintMaterial,
+                  {"Ctrl + Left drag", "paint the material M chose"}, Modifier::Control),
+    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, {"M", "next material to paint"}),
+    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries,
+                 {"B", "lines where the material changes"}),
     keyrows::key(sf::Keyboard::Space, "Space", Trigger::KeyEvent, Command::TogglePause, {"Space", "pause or resume"}),
     keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
                  {"P", "save the window as pelmora-N.png"}),

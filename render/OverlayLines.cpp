@@ -36,3 +36,13 @@ std::string probeText(std::size_t column, std::size_t row, float temperature)
 {
     return "(" + std::to_string(column) + ", " + std::to_string(row) + "): " + temperatureText(temperature);
 }
+
+std::string probeText(std::size_t column, std::size_t row, float temperature, const std::string& material)
+{
+    return probeText(column, row, temperature) + " " + material;
+}
+
+std::string brushText(const std::string& material)
+{
+    return "Brush: " + material;
+}

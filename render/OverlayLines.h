@@ -19,3 +19,9 @@ std::string temperatureText(float temperature);
 // The probe line for cell (column, row): "(227, 128): 251.4", the temperature
 // as temperatureText writes it.
 std::string probeText(std::size_t column, std::size_t row, float temperature);
+
+// The same, followed by the cell's material: "(227, 128): 251.4 Copper".
+std::string probeText(std::size_t column, std::size_t row, float temperature, const std::string& material);
+
+// The line shown after M: "Brush: Copper".
+std::string brushText(const std::string& material);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <Eigen/IterativeLinearSolvers>
 
 namespace {
 
@@ -16,10 +18,10 @@ bool allFinite(const DirectSolver::FloatMatrix& matrix)
 
 } // namespace
 
-bool DirectSolver::samePattern(const FloatMatrix& matrix) const
+bool DirectSolver::samePattern(const FloatMatrix& matrix, bool nearly) const
 {
-    if (!analysed || matrix.rows() != scaled.rows() || matrix.cols() != scaled.cols() ||
-        matrix.nonZeros() != scaled.nonZeros()) {
+    if (!analysed || nearly != analysedNearlySymmetric || matrix.rows() != scaled.rows() ||
+        matrix.cols() != scaled.cols() || matrix.nonZeros() != scaled.nonZeros()) {
         return false;
     }
     const auto columns = static_cast<std::size_t>(matrix.outerSize()) + 1;
@@ -48,7 +50,7 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
     // off-diagonal entries follow from the numbering alone, so one check per
     // pattern is enough.
     const DoubleMatrix transposed = scaled.transpose();
-    symmetric = symmetryMayBeKept && transposed.nonZeros() == scaled.nonZeros() &&
+    symmetric = transposed.nonZeros() == scaled.nonZeros() &&
                 std::equal(scaled.outerIndexPtr(), scaled.outerIndexPtr() + scaled.outerSize() + 1,
                            transposed.outerIndexPtr()) &&
                 std::equal(scaled.innerIndexPtr(), scaled.innerIndexPtr() + scaled.nonZeros(),
@@ -59,7 +61,25 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
     } else {
         lu.analyzePattern(scaled);
     }
+    luAnalysed = !symmetric;
     analysed = true;
+    analysedNearlySymmetric = false;
+    ++analyses;
+}
+
+void DirectSolver::analyseNearlySymmetric(const FloatMatrix& matrix)
+{
+    // The symmetric part's pattern is that of the matrix and its transpose
+    // together (for the stencil, which is structurally symmetric, the
+    // matrix's own). LU is analysed only if a solve ever needs it.
+    scaled = matrix.cast<double>();
+    copyScaledValues(matrix);
+    const DoubleMatrix transposed = scaled.transpose();
+    symmetricPart = 0.5 * (scaled + transposed);
+    ldlt.analyzePattern(symmetricPart);
+    luAnalysed = false;
+    analysed = true;
+    analysedNearlySymmetric = true;
     ++analyses;
 }
 
@@ -74,33 +94,128 @@ void DirectSolver::copyScaledValues(const FloatMatrix& matrix)
     }
 }
 
-bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution)
+// A non-finite coefficient (a NaN in the material table, an infinite time
+// step) leaves no solution to find: skip the factorisation's cost. The values
+// are copied by position, which needs a compressed matrix, as setFromTriplets
+// leaves it.
+bool DirectSolver::solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs)
 {
-    // A non-finite coefficient (a NaN in the material table, an infinite time
-    // step) leaves no solution to find: skip the factorisation's cost. The
-    // values are copied by position, which needs a compressed matrix, as
-    // setFromTriplets leaves it.
-    if (!matrix.isCompressed() || !allFinite(matrix) || !rhs.allFinite()) {
+    return matrix.isCompressed() && allFinite(matrix) && rhs.allFinite();
+}
+
+bool DirectSolver::solveByLu()
+{
+    usedLu = true;
+    if (!luAnalysed) {
+        lu.analyzePattern(scaled);
+        luAnalysed = true;
+    }
+    lu.factorize(scaled);
+    if (lu.info() != Eigen::Success) {
         return false;
     }
-    if (samePattern(matrix)) {
+    result = lu.solve(scaledRhs);
+    return true;
+}
+
+bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution)
+{
+    if (!solvable(matrix, rhs)) {
+        return false;
+    }
+    if (samePattern(matrix, false)) {
         copyScaledValues(matrix);
     } else {
         analyse(matrix);
     }
     scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
+    usedLu = false;
     if (symmetric) {
         ldlt.factorize(scaled);
         if (ldlt.info() != Eigen::Success) {
             return false;
         }
         result = ldlt.solve(scaledRhs);
+    } else if (!solveByLu()) {
+        return false;
+    }
+    if (!result.allFinite()) {
+        return false;
+    }
+    solution = result.cast<float>();
+    return true;
+}
+
+namespace {
+
+// Hands an existing factorisation to Eigen's iterative solvers as their
+// preconditioner.
+class FactorPreconditioner {
+public:
+    using Factor = Eigen::SimplicialLDLT<DirectSolver::DoubleMatrix>;
+
+    template <typename Matrix>
+    FactorPreconditioner& analyzePattern(const Matrix&) { return *this; }
+    template <typename Matrix>
+    FactorPreconditioner& factorize(const Matrix&) { return *this; }
+    template <typename Matrix>
+    FactorPreconditioner& compute(const Matrix&) { return *this; }
+    Eigen::VectorXd solve(const Eigen::VectorXd& b) const { return factor->solve(b); }
+    Eigen::ComputationInfo info() const { return Eigen::Success; }
+
+    const Factor* factor = nullptr;
+};
+
+} // namespace
+
+// BiCGSTAB in double precision on the scaled matrix A, preconditioned by the
+// factor of its symmetric part M. M^-1 A differs from the identity only by
+// the unsymmetric part, which is small, so a few iterations reach the
+// tolerance; a stationary refinement x += M^-1 (b - A x) would need M^-1 (A -
+// M) to be small in norm, which a plate fresh from a random field with steel
+// in it (k varying by a sixth from cell to cell) does not give.
+bool DirectSolver::refine()
+{
+    constexpr int maximumIterations = 30;
+    // Far below what single precision resolves: the solution is rounded to
+    // it afterwards.
+    constexpr double tolerance = 1e-12;
+    refinements = 0;
+    ldlt.factorize(symmetricPart);
+    if (ldlt.info() != Eigen::Success) {
+        return false;
+    }
+    Eigen::BiCGSTAB<DoubleMatrix, FactorPreconditioner> bicgstab;
+    bicgstab.preconditioner().factor = &ldlt;
+    bicgstab.setTolerance(tolerance);
+    bicgstab.setMaxIterations(maximumIterations);
+    bicgstab.compute(scaled);
+    residual = ldlt.solve(scaledRhs);
+    result = bicgstab.solveWithGuess(scaledRhs, residual);
+    refinements = static_cast<int>(bicgstab.iterations());
+    return bicgstab.info() == Eigen::Success && result.allFinite();
+}
+
+bool DirectSolver::solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs,
+                                        const Eigen::VectorXd& rowScale, Eigen::VectorXf& solution)
+{
+    if (!solvable(matrix, rhs) || rowScale.size() != matrix.rows() || !rowScale.allFinite() ||
+        !(rowScale.array() > 0.0).all()) {
+        return false;
+    }
+    rowWeight = rowScale;
+    if (samePattern(matrix, true)) {
+        copyScaledValues(matrix);
     } else {
-        lu.factorize(scaled);
-        if (lu.info() != Eigen::Success) {
-            return false;
-        }
-        result = lu.solve(scaledRhs);
+        analyseNearlySymmetric(matrix);
+    }
+    // The same pattern as at the analysis, with this frame's values.
+    const DoubleMatrix transposed = scaled.transpose();
+    symmetricPart = 0.5 * (scaled + transposed);
+    scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
+    usedLu = false;
+    if (!refine() && !solveByLu()) {
+        return false;
     }
     if (!result.allFinite()) {
         return false;

@@ -13,13 +13,18 @@
 // neighbour twice (-0.5 instead of -0.25). Halving such a row once per doubled
 // entry makes it symmetric, and then positive definite wherever the step is
 // well posed, so a sparse LDL^T factorisation serves; a matrix that is not
-// symmetric after this scaling is factorised by LU instead. So is every matrix
-// of a plate of several materials: its face weights vary with the
-// temperatures, and scaling row p by k_p makes a face between materials
-// symmetric but not a face inside a material whose k varies with temperature.
-// The ordering and symbolic analysis are kept until the next reset (or a
-// change of pattern), so a fallback in the frames after the first only
-// factorises the values.
+// symmetric after this scaling is factorised by LU instead. The ordering and
+// symbolic analysis are kept until the next reset (or a change of pattern), so
+// a fallback in the frames after the first only factorises the values.
+//
+// On a plate of several materials no row scaling makes the matrix symmetric:
+// scaling row p by k_p (and by the share of a cell that an edge insulator's
+// mirror stands for) makes a face between materials symmetric, but a face
+// inside a material whose k varies with temperature stays unsymmetric. LU of
+// that matrix costs about two and a half times LDL^T, more than a frame
+// allows. So such a system is solved by BiCGSTAB in double precision,
+// preconditioned by the LDL^T factor of the scaled matrix's symmetric part: a
+// handful of iterations. Only where that does not converge does it go to LU.
 class DirectSolver {
 public:
     using FloatMatrix = Eigen::SparseMatrix<float>;
@@ -30,35 +35,52 @@ public:
     // factorisation finds no finite solution.
     bool solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution);
 
-    // Forgets the analysed pattern: the step calls it when it numbers the
-    // cells anew, and the next solve analyses the matrix it is given.
-    // `symmetryFromPattern` says whether the off-diagonal values follow from
-    // the pattern alone, so that one frame's check for symmetry holds for
-    // every later frame; without that the matrix always goes to LU.
-    void reset(bool symmetryFromPattern = true)
-    {
-        analysed = false;
-        symmetryMayBeKept = symmetryFromPattern;
-    }
+    // The same for a matrix whose rows, each multiplied by its entry of
+    // `rowScale` (positive), are nearly symmetric.
+    bool solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
+                              Eigen::VectorXf& solution);
 
-    // Whether the last analysed matrix was symmetric after row scaling and
-    // so went to LDL^T rather than LU.
-    bool usesCholesky() const { return symmetric; }
+    // Forgets the analysed pattern: the step calls it when it numbers the
+    // cells anew, and the next solve analyses the matrix it is given. The
+    // analysis of a nearly symmetric matrix depends on its pattern alone,
+    // which the next solve compares anyway: it is kept, so that a stroke of
+    // material, which changes values but no pattern, costs no new analysis.
+    void reset()
+    {
+        analysed = analysed && analysedNearlySymmetric;
+    }
+    // Forgets every analysis: the next solve starts as a new solver would.
+    void forgetAnalysis() { analysed = false; }
+
+    // Whether the last solve factorised by LDL^T (with or without
+    // refinement) rather than by LU.
+    bool usesCholesky() const { return !usedLu; }
     // Times a pattern was analysed: once per new numbering at most.
     int analyses = 0;
+    // Preconditioned iterations of the last nearly symmetric solve.
+    int refinements = 0;
 
 private:
-    bool samePattern(const FloatMatrix& matrix) const;
+    bool samePattern(const FloatMatrix& matrix, bool nearly) const;
     void analyse(const FloatMatrix& matrix);
+    void analyseNearlySymmetric(const FloatMatrix& matrix);
     void copyScaledValues(const FloatMatrix& matrix);
+    static bool solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs);
+    bool solveByLu();
+    bool refine();
 
     bool analysed = false;
-    bool symmetryMayBeKept = true;
+    bool analysedNearlySymmetric = false;
     bool symmetric = false;
+    bool usedLu = false;
+    bool luAnalysed = false;
     Eigen::VectorXd rowWeight;
     DoubleMatrix scaled;
+    DoubleMatrix symmetricPart;
     Eigen::VectorXd scaledRhs;
     Eigen::VectorXd result;
+    Eigen::VectorXd residual;
+    Eigen::VectorXd correction;
     Eigen::SimplicialLDLT<DoubleMatrix> ldlt;
     Eigen::SparseLU<DoubleMatrix> lu;
 };

@@ -79,7 +79,7 @@ protected:
     void TearDown() override
     {
         // Nothing may stay pressed for the next test.
-        std::system("xdotool keyup shift mouseup 1 mouseup 3 2>/dev/null");
+        std::system("xdotool keyup shift keyup ctrl mouseup 1 mouseup 3 2>/dev/null");
     }
 
     void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
@@ -505,6 +505,96 @@ TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Grey)) << "grey ramp after T";
     press("t");
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Hue)) << "hue ramp after T, T";
+    quitCleanly();
+}
+
+// ---------------------------------------------------------------------------
+// Materials
+
+// The dark shade of the boundary lines.
+const sf::Color boundaryShade(32, 32, 32);
+
+class MaterialPainting : public InteractiveProgram {
+protected:
+    // Ctrl + left button from `from` to `to`: paints the brush's material.
+    void materialStroke(sf::Vector2i from, sf::Vector2i to)
+    {
+        ASSERT_TRUE(program->keyDown("ctrl"));
+        stroke(1, false, from, to);
+        ASSERT_TRUE(program->keyUp("ctrl"));
+    }
+};
+
+// HotBlock's bottom edge is fixed at 200: copper painted along it keeps that
+// temperature, so the probe's line is known. Row 252 lies just above the
+// copper (rows 253 to 255), so its cells carry the boundary line.
+TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLinesOutline)
+{
+    press("3");
+    press("m");
+    movePointerAway();
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "Brush: Copper", 40.0f, 75)) << "after M";
+    materialStroke({100, 255}, {400, 255});
+    movePointer(200, 255);
+    const sf::Image painted = screenshot();
+    EXPECT_TRUE(showsLine(painted, numberKeyView, "(200, 255): 200.0 Copper", 30.0f, 125));
+    EXPECT_GT(countColour(painted, boundaryShade, 110, 252, 390, 253), 250u) << "no boundary line above the copper";
+    EXPECT_EQ(countColour(painted, boundaryShade, 0, 0, openingWidth, 250), 0u) << "lines away from the copper";
+
+    press("b");
+    EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u) << "B hides them";
+    press("b");
+    EXPECT_GT(countColour(screenshot(), boundaryShade, 110, 252, 390, 253), 250u) << "B shows them again";
+    EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
+    quitCleanly();
+}
+
+// On a plate that is all aluminium, B and M change no pixel of the field and
+// the probe line carries no material.
+TEST_F(MaterialPainting, AllAluminiumPlateShowsNoLineAndAPlainProbe)
+{
+    press("3");
+    press("space");  // paused: the field keeps still
+    press("b");
+    movePointer(227, 128);
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "(227, 128): 300.0", 30.0f, 90));
+    EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u);
+    quitCleanly();
+}
+
+// The mean brightness, in the grey ramp, of row `y` from x0 to x1.
+double meanBrightness(const sf::Image& image, unsigned y, unsigned x0, unsigned x1)
+{
+    double sum = 0.0;
+    for (unsigned x = x0; x < x1; ++x) {
+        sum += image.getPixel(x, y).r;
+    }
+    return sum / (x1 - x0);
+}
+
+// A copper strip and a steel strip, each 5 cells wide, each with a hot dab on
+// its left end: in the same number of frames heat runs further along the
+// copper (k = 401) than along the steel (k = 14.9), whose end also lets far
+// less of it in: the first 100 cells of the copper are warmer.
+TEST_F(MaterialPainting, HeatRunsFurtherAlongCopperThanAlongSteel)
+{
+    press("2");  // insulated edges but the left one
+    press("Down");  // time step 0.0001: more conduction per frame
+    press("m");
+    materialStroke({3, 70}, {440, 70});
+    press("m");
+    materialStroke({3, 190}, {440, 190});
+    stroke(1, false, {0, 70}, {0, 70});
+    stroke(1, false, {0, 190}, {0, 190});
+    press("t");
+    movePointerAway();
+    ASSERT_TRUE(program->waitFrames(60));
+    const sf::Image image = screenshot();
+    const double copper = meanBrightness(image, 70, 10, 110);
+    const double steel = meanBrightness(image, 190, 10, 110);
+    // Both strips also lose heat to the aluminium around them and to the
+    // cold left edge; copper still leads by about 15 levels (6 K) here.
+    EXPECT_GT(copper, steel + 8.0) << "copper " << copper << ", steel " << steel << " (grey levels)";
     quitCleanly();
 }
 

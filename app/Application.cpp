@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -10,13 +11,18 @@
 #include "KeyTable.h"
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
+#include "materials/MaterialFolder.h"
 #include "render/OverlayLines.h"
+#include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
+#include "sim/ThermometerExport.h"
 
 namespace {
 
 const char* const fontPath = "assets/Minecraftia.ttf";
 const char* const materialPath = "assets/AluminumData.txt";
+// More materials to paint with; optional, read after aluminium.
+const char* const materialFolder = "assets/materials";
 
 } // namespace
 
@@ -33,6 +39,7 @@ bool Application::init()
             return false;
         }
     }
+    loadMaterialFolder(materials, materialFolder);
 
     settings.width = 1366;
     settings.height = 768;
@@ -57,7 +64,7 @@ sf::Text Application::makeText(sf::Color colour)
 }
 
 Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
-    : input(windowSize), legend(font), help(font, helpLines())
+    : input(windowSize), legend(font), help(font, helpLines()), markers(font), graph(font)
 {
 }
 
@@ -115,6 +122,9 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (request.flipColourMode) {
         renderer.hueMode = !renderer.hueMode;
     }
+    if (request.toggleHeatScale) {
+        renderer.heatScale = !renderer.heatScale;
+    }
     for (int index = 0; index < initialConditionCount; ++index) {
         if (request.load[static_cast<std::size_t>(index)]) {
             loadInitialCondition(index);
@@ -126,31 +136,70 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
 
     loop.ui.apply(request);
-    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid)) {
+    loop.ui.chooseMaterial(request.nextMaterial, materials.size(), frameTime.asSeconds());
+    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial)) {
         loop.resetSolver = true;
     }
+    updateThermometers(window, loop, request);
     // A pending reset waits for the next step that really runs.
     if (!loop.ui.paused) {
         solver.step(grid, materials, loop.resetSolver);
         loop.resetSolver = false;
+        loop.thermometers.recordStep(grid, solver.timeStep);
+    }
+    if (request.exportThermometers) {
+        std::cout << exportThermometers(loop.thermometers, std::filesystem::path()).line() << std::endl;
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
 }
 
-// The field, the overlay lines and the panels that are shown, in that order.
+void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
+{
+    if (loop.thermometers.removeIfGridResized(grid)) {
+        std::cout << "Thermometers removed: the new plate has another size." << std::endl;
+    }
+    if (request.removeThermometers) {
+        loop.thermometers.clear();
+    }
+    if (request.toggleThermometer && loop.ui.pointer) {
+        if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
+            const auto result = loop.thermometers.toggle(cell->column, cell->row, grid);
+            if (result.outcome == Thermometers::Outcome::AllInUse) {
+                std::cout << "All " << Thermometers::count
+                          << " thermometers are in use: press K on one of them to remove it." << std::endl;
+            }
+        }
+    }
+}
+
+// The field with the thermometers on it, the overlay lines and the panels
+// that are shown, in that order.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
-    renderer.draw(window, grid);
+    renderer.draw(window, grid, !loop.ui.materialBoundariesHidden);
+    loop.markers.draw(window, loop.thermometers, grid);
     drawLine(window, frameRateMeter.labelText(), 10.0f);
     drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f);
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
-            drawLine(window, probeText(cell->column, cell->row, grid[cell->column][cell->row].temperature), 30.0f);
+            const Cell& probed = grid[cell->column][cell->row];
+            // The material is named only where there is more than one.
+            drawLine(window,
+                     renderer.severalMaterials
+                         ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
+                         : probeText(cell->column, cell->row, probed.temperature),
+                     30.0f);
         }
     }
+    if (loop.ui.graphVisible) {
+        loop.graph.draw(window, loop.thermometers);
+    }
+    if (loop.ui.brushNameSeconds > 0.0f) {
+        drawLine(window, brushText(materials[loop.ui.brushMaterial].name), 40.0f);
+    }
     if (loop.ui.legendVisible) {
-        loop.legend.draw(window, renderer.hueMode);
+        loop.legend.draw(window, renderer.colourScale());
     }
     if (loop.ui.helpVisible) {
         loop.help.draw(window);
@@ -179,5 +228,6 @@ void Application::drawLine(sf::RenderWindow& window, const std::string& line, fl
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
     text.setString(line);
+    setOverlayOutline(text, renderer.colourScale());
     window.draw(text, sf::RenderStates::Default);
 }

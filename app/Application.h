@@ -16,8 +16,11 @@
 #include "render/FieldRenderer.h"
 #include "render/FrameRateMeter.h"
 #include "render/HelpPanel.h"
+#include "render/ThermometerGraph.h"
+#include "render/ThermometerMarkers.h"
 #include "sim/CellGrid.h"
 #include "sim/ConductionSolver.h"
+#include "sim/Thermometers.h"
 
 // The one top-level object: owns every piece of state of the program.
 class Application {
@@ -57,6 +60,9 @@ private:
         bool resetSolver = true;
         ColourLegend legend;
         HelpPanel help;
+        Thermometers thermometers;
+        ThermometerMarkers markers;
+        ThermometerGraph graph;
     };
 
     // The four stages of a frame, in the order run calls them.
@@ -65,8 +71,12 @@ private:
     void draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown);
     void display(sf::RenderWindow& window, const FrameRequest& request);
 
+    // After the frame's loads and before its step: K and Shift + K, and the
+    // thermometers a plate of another size leaves without cells.
+    void updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
+
     // The view that shows the whole grid the settings size, one unit per cell.
     void resetView(sf::RenderWindow& window);
-    // One black overlay line at (10, y).
+    // One black overlay line at (10, y), outlined where the scale is dark.
     void drawLine(sf::RenderWindow& window, const std::string& line, float y);
 };

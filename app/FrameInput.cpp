@@ -98,6 +98,32 @@ void askFor(FrameRequest& request, const KeyRow& row)
     case Command::PaintFree:
         paintWith(request, PaintKind::Free);
         break;
+    case Command::ToggleThermometer:
+        request.toggleThermometer = !request.toggleThermometer;
+        break;
+    case Command::RemoveThermometers:
+        request.removeThermometers = true;
+        break;
+    case Command::ToggleGraph:
+        request.toggleGraph = !request.toggleGraph;
+        break;
+    case Command::ExportThermometers:
+        request.exportThermometers = true;
+        break;
+    case Command::ToggleHeatScale:
+        request.toggleHeatScale = !request.toggleHeatScale;
+        break;
+    case Command::PaintMaterial:
+        if (request.stroke) {
+            request.stroke->material = true;
+        }
+        break;
+    case Command::NextMaterial:
+        ++request.nextMaterial;
+        break;
+    case Command::ToggleMaterialBoundaries:
+        request.toggleMaterialBoundaries = !request.toggleMaterialBoundaries;
+        break;
     }
 }
 

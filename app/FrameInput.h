@@ -19,6 +19,8 @@ struct StrokeRequest {
     sf::Vector2i from;
     sf::Vector2i to;
     PaintKind kind = PaintKind::Hot;
+    // Paints the brush's material instead of `kind`.
+    bool material = false;
 };
 
 // What one frame asks for, from its window events and the real-time key state.
@@ -40,6 +42,15 @@ struct FrameRequest {
     bool toggleLegend = false;
     bool toggleHelp = false;
     bool savePicture = false;
+    // K at the pointer's cell; Shift + K removes them all.
+    bool toggleThermometer = false;
+    bool removeThermometers = false;
+    bool toggleGraph = false;
+    bool exportThermometers = false;
+    bool toggleHeatScale = false;
+    // Presses of M in this frame: each selects the next material.
+    int nextMaterial = 0;
+    bool toggleMaterialBoundaries = false;
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;

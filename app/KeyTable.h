@@ -56,6 +56,14 @@ enum class Command {
     PaintHot,
     PaintCold,
     PaintFree,
+    ToggleThermometer,   // at the cell under the pointer
+    RemoveThermometers,
+    ToggleGraph,
+    ExportThermometers,
+    ToggleHeatScale,
+    PaintMaterial,  // the brush's material
+    NextMaterial,   // for the brush, in library order, wrapping round
+    ToggleMaterialBoundaries,
 };
 
 struct KeyRow {
@@ -120,10 +128,24 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::drag(sf::Mouse::Right, "right button", Command::PaintCold, {"Right drag", "fix cells at 200"}),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintFree,
                   {"Shift + Left drag", "free cells while Shift is held (edges insulate)"}, Modifier::Shift),
+    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintMaterial,
+                  {"Ctrl + Left drag", "paint the material M chose"}, Modifier::Control),
+    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, {"M", "next material to paint"}),
+    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries,
+                 {"B", "lines where the material changes"}),
     keyrows::key(sf::Keyboard::Space, "Space", Trigger::KeyEvent, Command::TogglePause, {"Space", "pause or resume"}),
     keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
                  {"P", "save the window as pelmora-N.png"}),
     keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, {"L", "colour legend"}),
+    keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::ToggleThermometer,
+                 {"K", "pin or remove a thermometer at the pointer"}),
+    keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::RemoveThermometers,
+                 {"Shift + K", "remove every thermometer"}, Modifier::Shift),
+    keyrows::key(sf::Keyboard::G, "G", Trigger::KeyEvent, Command::ToggleGraph, {"G", "graph of the thermometers"}),
+    keyrows::key(sf::Keyboard::E, "E", Trigger::KeyEvent, Command::ExportThermometers,
+                 {"E", "save their readings as pelmora-thermometers-N.csv"}),
+    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale,
+                 {"C", "heat colour scale, or back to T's scale"}),
     keyrows::key(sf::Keyboard::H, "H", Trigger::KeyEvent, Command::ToggleHelp, {"H", "this help"}),
 };
 

@@ -41,9 +41,12 @@ std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i p
     return cellAt(pixelCentre(window, pixel), grid);
 }
 
-bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid)
+bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid, std::int32_t material)
 {
     const sf::Vector2f from = pixelCentre(window, stroke.from);
     const sf::Vector2f to = pixelCentre(window, stroke.to);
+    if (stroke.material) {
+        return paintMaterial(grid, PlatePoint{from.x, from.y}, PlatePoint{to.x, to.y}, material);
+    }
     return paintStroke(grid, PlatePoint{from.x, from.y}, PlatePoint{to.x, to.y}, stroke.kind);
 }

@@ -22,11 +22,26 @@ std::ostream& operator<<(std::ostream& out, sf::Vector2i pixel)
 
 } // namespace
 
+// How long the brush's material stays on screen after M.
+constexpr float brushNameShownSeconds = 3.0f;
+
+void UiState::chooseMaterial(int presses, std::size_t materialCount, float seconds)
+{
+    brushNameSeconds -= seconds;
+    if (presses > 0 && materialCount > 0) {
+        const auto count = static_cast<std::int32_t>(materialCount);
+        brushMaterial = (brushMaterial + presses % count) % count;
+        brushNameSeconds = brushNameShownSeconds;
+    }
+}
+
 void UiState::apply(const FrameRequest& request)
 {
     paused = paused != request.togglePause;
     legendVisible = legendVisible != request.toggleLegend;
     helpVisible = helpVisible != request.toggleHelp;
+    graphVisible = graphVisible != request.toggleGraph;
+    materialBoundariesHidden = materialBoundariesHidden != request.toggleMaterialBoundaries;
     stroke = request.stroke;
     pointer = request.pointer;
 }
@@ -34,9 +49,11 @@ void UiState::apply(const FrameRequest& request)
 std::ostream& operator<<(std::ostream& out, const UiState& ui)
 {
     out << (ui.paused ? "paused" : "running") << ", legend " << (ui.legendVisible ? "shown" : "hidden") << ", help "
-        << (ui.helpVisible ? "shown" : "hidden") << ", stroke: ";
+        << (ui.helpVisible ? "shown" : "hidden") << ", graph " << (ui.graphVisible ? "shown" : "hidden")
+        << ", brush material " << ui.brushMaterial << ", boundaries "
+        << (ui.materialBoundariesHidden ? "hidden" : "shown") << ", stroke: ";
     if (ui.stroke) {
-        out << kindName(ui.stroke->kind) << " from " << ui.stroke->from << " to " << ui.stroke->to;
+        out << (ui.stroke->material ? "material" : kindName(ui.stroke->kind)) << " from " << ui.stroke->from << " to " << ui.stroke->to;
     } else {
         out << "none";
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 
@@ -15,6 +17,12 @@ struct UiState {
     bool paused = false;
     bool legendVisible = false;
     bool helpVisible = false;
+    bool graphVisible = false;
+    // The material Ctrl + drag paints, a position in the library.
+    std::int32_t brushMaterial = 0;
+    // Seconds left to show the brush's material after M was pressed.
+    float brushNameSeconds = 0.0f;
+    bool materialBoundariesHidden = false;
     // What this frame paints, in window pixels.
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
@@ -22,6 +30,9 @@ struct UiState {
 
     // Takes the frame's toggles, stroke and pointer.
     void apply(const FrameRequest& request);
+    // Takes the frame's presses of M, for a library of `materialCount`
+    // materials, and counts down the brush line's time by `seconds`.
+    void chooseMaterial(int presses, std::size_t materialCount, float seconds);
 };
 
 // One line, e.g. "paused, legend shown, help hidden, stroke: hot from (3, 4)

@@ -1,40 +1,14 @@
 #include "WindowPicture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <system_error>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-namespace {
-
-// Far more pictures than anyone keeps; bounds the search in a full directory.
-constexpr unsigned highestPictureNumber = 1000000;
-
-} // namespace
-
 PictureName reservePictureName(const std::filesystem::path& directory)
 {
-    PictureName name;
-    for (unsigned number = 1; number <= highestPictureNumber; ++number) {
-        name.fileName = "pelmora-" + std::to_string(number) + ".png";
-        const std::filesystem::path path = directory / name.fileName;
-        // O_EXCL fails on any existing entry, a dangling link included.
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (descriptor >= 0) {
-            close(descriptor);
-            name.reserved = true;
-            return name;
-        }
-        if (errno != EEXIST) {
-            return name;
-        }
-    }
-    return name;
+    return reserveNumberedFile(directory, "pelmora", "png");
 }
 
 void saveWindowPicture(const sf::RenderWindow& window)

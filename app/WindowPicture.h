@@ -5,17 +5,12 @@
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
-// The outcome of looking for a name for a new picture.
-struct PictureName {
-    std::string fileName;  // e.g. "pelmora-3.png": the name taken, or the one that failed
-    bool reserved = false;  // an empty file of that name now exists, created by this call
-};
+#include "sim/NumberedFile.h"
 
 // Creates an empty file pelmora-N.png in `directory` (the working directory
 // when empty), N the first number from 1 whose name nothing in the directory
-// holds yet: file, directory, link or anything else. The file is created
-// exclusively, so no existing file is ever overwritten, even one that appears
-// meanwhile. Not reserved when a name cannot be created for another reason.
+// holds yet, as reserveNumberedFile does: no existing file is ever overwritten.
+using PictureName = NumberedFile;
 PictureName reservePictureName(const std::filesystem::path& directory);
 
 // Saves what the window shows now (its back buffer: call after drawing and

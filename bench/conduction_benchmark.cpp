@@ -217,33 +217,50 @@ void BM_PaintedFirstStep(benchmark::State& state)
 
 // The fallback alone on a warmed-up field's system: a refactorisation of the
 // analysed pattern (analysed = 1), or analysis and factorisation by a solver
-// that has not seen the pattern (analysed = 0).
-void BM_DirectSolve(benchmark::State& state)
+// that has not seen the pattern (analysed = 0). The painted variant's last
+// argument is the strips (see Painting): there the step's direct solve is
+// BiCGSTAB on the LDL^T factor of the nearly symmetric system's symmetric
+// part. A held frame's iterations on an earlier factor are timed by
+// BM_LaterFrames.
+void directSolve(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
         return;
     }
-    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), painting);
     ConductionSolver& solver = scene.solver;
     solver.renumber(scene.grid, false);
     solver.assemble(scene.grid, materials());
     solver.buildMatrix();
+    const Eigen::VectorXf start = solver.solution;
     const bool analysed = state.range(2) != 0;
-    auto direct = std::make_unique<DirectSolver>();
-    Eigen::VectorXf result;
-    if (analysed && !direct->solve(solver.matrix, solver.rhs, result)) {
+    if (analysed && !solver.solveDirectly()) {
         state.SkipWithError("the direct solve failed");
         return;
     }
     for (auto _ : state) {
-        if (!analysed) {
-            state.PauseTiming();
-            direct = std::make_unique<DirectSolver>();
-            state.ResumeTiming();
+        state.PauseTiming();
+        solver.solution = start;
+        if (analysed) {
+            solver.directSolver.forgetFactorisation();
+        } else {
+            solver.directSolver.forgetAnalysis();
         }
-        benchmark::DoNotOptimize(direct->solve(solver.matrix, solver.rhs, result));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(solver.solveDirectly());
     }
-    state.counters["cholesky"] = direct->usesCholesky() ? 1 : 0;
+    state.counters["cholesky"] = solver.directSolver.usesCholesky() ? 1 : 0;
+    state.counters["iterations"] = solver.directSolver.lastIterations;
+}
+
+void BM_DirectSolve(benchmark::State& state)
+{
+    directSolve(state, plain);
+}
+
+void BM_PaintedDirectSolve(benchmark::State& state)
+{
+    directSolve(state, static_cast<int>(state.range(3)));
 }
 
 // Runs a whole step stage by stage but reports only the CPU time of the
@@ -506,8 +523,21 @@ void paintedTinyTimeStepCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// The default scene without and with both strips.
+void paintedDirectSolveCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp", "analysed", "paint"});
+    for (int analysed : {1, 0}) {
+        for (int painting : {plain, bothStrips}) {
+            b->Args({0, -6, analysed, painting});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
+BENCHMARK(BM_PaintedDirectSolve)->Apply(paintedDirectSolveCases);
 BENCHMARK(BM_PaintedStep)->Apply(paintedStepCases);
 BENCHMARK(BM_PaintedStep)->Apply(paintedTinyTimeStepCases);
 BENCHMARK(BM_PaintedFirstStep)->Apply(paintedTinyTimeStepCases);

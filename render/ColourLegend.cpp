@@ -54,20 +54,20 @@ ColourLegend::ColourLegend(const sf::Font& font)
     }
 }
 
-void ColourLegend::paintBar(bool hueMode)
+void ColourLegend::paintBar(ColourScale scale)
 {
     for (unsigned row = 0; row < degrees; ++row) {
-        barImage.setPixel(0, row, temperatureColour(scalePosition(row), hueMode));
+        barImage.setPixel(0, row, temperatureColour(scalePosition(row), scale));
     }
     barTexture.update(barImage);
     barPainted = true;
-    barHueMode = hueMode;
+    barScale = scale;
 }
 
-void ColourLegend::draw(sf::RenderTarget& target, bool hueMode)
+void ColourLegend::draw(sf::RenderTarget& target, ColourScale scale)
 {
-    if (!barPainted || barHueMode != hueMode) {
-        paintBar(hueMode);
+    if (!barPainted || barScale != scale) {
+        paintBar(scale);
     }
 
     const sf::View& view = target.getView();

@@ -10,6 +10,8 @@
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
+#include "ColourMap.h"
+
 // The colour scale as a vertical bar along the right edge of the view: one
 // view unit per degree, 300 at the top and 200 at the bottom, with 300, 250
 // and 200 marked on a light panel. Its colours are the field's own, in the
@@ -20,8 +22,8 @@ public:
     explicit ColourLegend(const sf::Font& font);
 
     // Draws in the target's current view. Repaints the bar only when the
-    // colour mode differs from the last draw.
-    void draw(sf::RenderTarget& target, bool hueMode);
+    // colour scale differs from the last draw.
+    void draw(sf::RenderTarget& target, ColourScale scale);
 
     // Layout in view units, from the view's top-right corner.
     static constexpr float barWidth = 8.0f;
@@ -30,7 +32,7 @@ public:
     static constexpr unsigned degrees = 101;  // rows 300, 299, ..., 200
 
 private:
-    void paintBar(bool hueMode);
+    void paintBar(ColourScale scale);
 
     sf::Image barImage;
     sf::Texture barTexture;
@@ -40,5 +42,5 @@ private:
     std::array<sf::Text, 3> labels;
     float labelWidth = 0.0f;
     bool barPainted = false;
-    bool barHueMode = true;
+    ColourScale barScale = ColourScale::Hue;
 };

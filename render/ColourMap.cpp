@@ -1,5 +1,7 @@
 #include "ColourMap.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -26,7 +28,53 @@ bool channel(float x, std::uint8_t& out)
     return true;
 }
 
+// The heat ramp's control points: every channel rises or stays from one to
+// the next, so the lightness can only grow. Positions and channels are
+// multiples of 1/16, exact in single precision.
+struct HeatPoint {
+    float t, red, green, blue;
+};
+constexpr std::array<HeatPoint, 5> heatPoints = {{
+    {0.0f, 0.0f, 0.0f, 0.0f},             // black
+    {0.3125f, 0.5625f, 0.0625f, 0.0f},    // dark red
+    {0.625f, 0.9375f, 0.4375f, 0.0f},     // orange
+    {0.875f, 1.0f, 0.875f, 0.25f},        // yellow
+    {1.0f, 1.0f, 1.0f, 1.0f},             // white
+}};
+
+sf::Color heatColour(float t)
+{
+    // The piece that holds t; below the first point the first piece, from
+    // the last but one on (and for NaN) the last.
+    std::size_t piece = 0;
+    while (piece + 2 < heatPoints.size() && !(t < heatPoints[piece + 1].t)) {
+        ++piece;
+    }
+    const HeatPoint& from = heatPoints[piece];
+    const HeatPoint& to = heatPoints[piece + 1];
+    const float f = (t - from.t) / (to.t - from.t);
+    // (1 - f) * a + f * b gives a and b exactly at the ends of the piece.
+    const auto mix = [f](float a, float b) { return (1.0f - f) * a + f * b; };
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    if (!channel(mix(from.red, to.red), red) || !channel(mix(from.green, to.green), green) ||
+        !channel(mix(from.blue, to.blue), blue)) {
+        return invalidTemperatureColour;
+    }
+    return sf::Color(red, green, blue, 255);
+}
+
 } // namespace
+
+sf::Color temperatureColour(float t, ColourScale scale)
+{
+    switch (scale) {
+    case ColourScale::Hue: return temperatureColour(t, true);
+    case ColourScale::Grey: return temperatureColour(t, false);
+    default: return heatColour(t);
+    }
+}
 
 sf::Color temperatureColour(float t, bool hueMode)
 {

@@ -6,7 +6,15 @@
 
 sf::Color FieldRenderer::temperatureColour(float t) const
 {
-    return ::temperatureColour(t, hueMode);
+    return ::temperatureColour(t, colourScale());
+}
+
+ColourScale FieldRenderer::colourScale() const
+{
+    if (heatScale) {
+        return ColourScale::Heat;
+    }
+    return hueMode ? ColourScale::Hue : ColourScale::Grey;
 }
 
 ScaleBounds scaleBounds(const CellGrid& grid)
@@ -26,7 +34,7 @@ ScaleBounds scaleBounds(const CellGrid& grid)
     return bounds;
 }
 
-void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid)
+void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid, bool materialBoundaries)
 {
     // A grid without columns (a window narrower than 3 pixels) has no first
     // column to measure: it is an empty field.
@@ -43,11 +51,29 @@ void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid)
 
     const ScaleBounds bounds = scaleBounds(grid);
     const float range = bounds.upper - bounds.lower;
+    const ColourScale scale = colourScale();
+    const std::int32_t firstMaterial = fieldHeight > 0 ? grid.front().front().materialIndex : 0;
+    bool another = false;
     for (std::uint32_t i = 0; i < fieldWidth; ++i) {
         const auto& column = grid[i];
         for (std::uint32_t j = 0; j < fieldHeight; ++j) {
             const float t = (column[j].temperature - bounds.lower) / range;
-            image.setPixel(i, j, temperatureColour(t));
+            image.setPixel(i, j, ::temperatureColour(t, scale));
+            another = another || column[j].materialIndex != firstMaterial;
+        }
+    }
+    severalMaterials = another;
+    if (severalMaterials && materialBoundaries) {
+        const sf::Color shade(boundaryShade, boundaryShade, boundaryShade, 255);
+        for (std::uint32_t i = 0; i < fieldWidth; ++i) {
+            const auto& column = grid[i];
+            for (std::uint32_t j = 0; j < fieldHeight; ++j) {
+                const std::int32_t material = column[j].materialIndex;
+                if ((i + 1 < fieldWidth && grid[i + 1][j].materialIndex != material) ||
+                    (j + 1 < fieldHeight && column[j + 1].materialIndex != material)) {
+                    image.setPixel(i, j, shade);
+                }
+            }
         }
     }
 

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <sstream>
 
-namespace {
-
 std::string temperatureText(float temperature)
 {
     if (std::isnan(temperature)) {
@@ -24,8 +22,6 @@ std::string temperatureText(float temperature)
     return text;
 }
 
-} // namespace
-
 std::string timeStepText(float timeStep, bool paused)
 {
     std::ostringstream text;
@@ -39,4 +35,14 @@ std::string timeStepText(float timeStep, bool paused)
 std::string probeText(std::size_t column, std::size_t row, float temperature)
 {
     return "(" + std::to_string(column) + ", " + std::to_string(row) + "): " + temperatureText(temperature);
+}
+
+std::string probeText(std::size_t column, std::size_t row, float temperature, const std::string& material)
+{
+    return probeText(column, row, temperature) + " " + material;
+}
+
+std::string brushText(const std::string& material)
+{
+    return "Brush: " + material;
 }

@@ -11,7 +11,17 @@
 // field is not stepped.
 std::string timeStepText(float timeStep, bool paused);
 
-// The probe line for cell (column, row): "(227, 128): 251.4", the temperature
-// rounded to one decimal. A value that rounds to zero reads "0.0" whatever its
+// A temperature as the probe line and the thermometers show it: rounded to
+// one decimal, "251.4". A value that rounds to zero reads "0.0" whatever its
 // sign; a value that is not a number reads "NaN", infinities "inf" and "-inf".
+std::string temperatureText(float temperature);
+
+// The probe line for cell (column, row): "(227, 128): 251.4", the temperature
+// as temperatureText writes it.
 std::string probeText(std::size_t column, std::size_t row, float temperature);
+
+// The same, followed by the cell's material: "(227, 128): 251.4 Copper".
+std::string probeText(std::size_t column, std::size_t row, float temperature, const std::string& material);
+
+// The line shown after M: "Brush: Copper".
+std::string brushText(const std::string& material);

@@ -14,8 +14,13 @@
 #   PELMORA_RUN_SECONDS   how long to let it run before the screenshot (default 5)
 #   PELMORA_KEYS          keys to press once the window is up, e.g. "3" or "6 t"
 #   PELMORA_STROKES       then strokes to paint, separated by ";", each a button
-#                         (1 left: 300, 3 right: 200) and the window pixels it
-#                         is dragged through, e.g. "1 80 200 160 60; 3 40 40 400 40"
+#                         (1 left: 300, 3 right: 200; "ctrl+1" paints the
+#                         material M chose) and the window pixels it is
+#                         dragged through, e.g. "1 80 200 160 60; 3 40 40 400 40";
+#                         an entry "key K" presses key K in between, e.g.
+#                         "key m; ctrl+1 10 80 400 80"
+#   PELMORA_PINS          then cells to pin a thermometer on, separated by ";",
+#                         each "X Y" in window pixels, e.g. "360 128; 200 100"
 #   PELMORA_POINTER       then where to leave the pointer, "X Y" in window pixels
 #                         (over the field it shows the probe line)
 #   PELMORA_FORCE_XVFB=1  use Xvfb even when a display exists
@@ -113,19 +118,30 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 
+# Held long enough for a frame to see it even when frames are slow: the
+# number keys and Up, Down and T are read from the key state once per frame.
 hold_key() {
     xdotool keydown "$1"
-    sleep 0.3
+    sleep 1
     xdotool keyup "$1"
-    sleep 0.3
+    sleep 0.5
 }
 
-# Button down at the first point, through the others, up at the last.
+# Button down at the first point, through the others, up at the last; a
+# button written "ctrl+N" is dragged with Ctrl held.
 paint_stroke() {
-    local button=$1
+    local button=$1 modifier=""
     shift
+    if [[ "$button" == ctrl+* ]]; then
+        modifier=ctrl
+        button="${button#ctrl+}"
+    fi
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.2
+    if [[ -n "$modifier" ]]; then
+        xdotool keydown "$modifier"
+        sleep 0.2
+    fi
     xdotool mousedown "$button"
     sleep 0.2
     shift 2
@@ -136,6 +152,10 @@ paint_stroke() {
     done
     xdotool mouseup "$button"
     sleep 0.2
+    if [[ -n "$modifier" ]]; then
+        xdotool keyup "$modifier"
+        sleep 0.2
+    fi
 }
 
 if [[ -n "$window" ]]; then
@@ -144,9 +164,21 @@ if [[ -n "$window" ]]; then
     done
     IFS=';' read -r -a strokes <<<"${PELMORA_STROKES:-}"
     for stroke in "${strokes[@]}"; do
-        if [[ -n "${stroke// /}" ]]; then
-            # shellcheck disable=SC2086 # the stroke's words are its arguments
-            paint_stroke $stroke
+        # shellcheck disable=SC2086 # the stroke's words are its arguments
+        set -- $stroke
+        if [[ "${1:-}" == key ]]; then
+            hold_key "$2"
+        elif [[ $# -gt 0 ]]; then
+            paint_stroke "$@"
+        fi
+    done
+    IFS=';' read -r -a pins <<<"${PELMORA_PINS:-}"
+    for pin in "${pins[@]}"; do
+        if [[ -n "${pin// /}" ]]; then
+            # shellcheck disable=SC2086 # "X Y"
+            xdotool mousemove --window "$window" $pin
+            sleep 0.2
+            hold_key k
         fi
     done
     if [[ -n "${PELMORA_POINTER:-}" ]]; then

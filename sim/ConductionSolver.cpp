@@ -61,21 +61,46 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     }
     if (mixedMaterials) {
         conductivity.resize(columnCount * rowCount);
+        findCellShares(grid);
     } else {
         conductivity.clear();
         conductivity.shrink_to_fit();
+        cellShare.resize(0);
+        directScale.resize(0);
     }
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
-    // The symmetry that row scaling finds in a one-material matrix follows
-    // from its pattern; between materials the face weights depend on the
-    // temperatures, so a check of one frame's values would not hold for the next.
-    directSolver.reset(!mixedMaterials);
+    directSolver.reset();
     patternBuilt = false;
     failureReported = false;
     return true;
+}
+
+void ConductionSolver::findCellShares(const CellGrid& grid)
+{
+    // An edge insulator's mirror stands for the half of a cell beyond the
+    // edge: the insulator is half a cell of the plate, a corner a quarter.
+    const std::size_t columns = grid.size();
+    const std::size_t rows = grid.front().size();
+    cellShare.resize(unknownCount);
+    directScale.resize(unknownCount);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = unknownIndex[i][j];
+            if (p == -1) {
+                continue;
+            }
+            double share = 1.0;
+            if (grid[i][j].insulator) {
+                const int mirrors = (rows >= 2 ? (j == 0) + (j + 1 == rows) : 0) +
+                                    (columns >= 2 ? (i == 0) + (i + 1 == columns) : 0);
+                share = std::ldexp(1.0, -mirrors);
+            }
+            cellShare[p] = share;
+        }
+    }
 }
 
 namespace {
@@ -354,9 +379,25 @@ bool ConductionSolver::solveDirectly()
 {
     lastStep.directSolve = true;
     const int factorisations = directSolver.factorisations;
-    const bool solved = directSolver.solve(matrix, rhs, solution) && solutionWithinBounds(1.0f, 0.1f);
+    bool solved = false;
+    if (!mixedMaterials) {
+        solved = directSolver.solve(matrix, rhs, solution);
+    } else {
+        // Row p times its share of a cell and k_p is a balance of face fluxes
+        // that both sides of a face share: nearly symmetric.
+        const std::size_t rows = unknownIndex.front().size();
+        for (std::size_t i = 0; i < unknownIndex.size(); ++i) {
+            for (std::size_t j = 0; j < rows; ++j) {
+                const std::int32_t p = unknownIndex[i][j];
+                if (p != -1) {
+                    directScale[p] = cellShare[p] * static_cast<double>(conductivity[i * rows + j]);
+                }
+            }
+        }
+        solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
+    }
     lastStep.factorised = directSolver.factorisations != factorisations;
-    return solved;
+    return solved && solutionWithinBounds(1.0f, 0.1f);
 }
 
 // A frame that needed the fallback is followed, at the same time step and

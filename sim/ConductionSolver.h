@@ -76,6 +76,7 @@ private:
     void holdFallback();
     // Whether the fixed cell (i, j) is next to a free cell of another material.
     bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
+    void findCellShares(const CellGrid& grid);
 
     // Whether the solution lies within the range that bounds the exact one,
     // widened by these shares of its width and of the largest magnitude.
@@ -98,6 +99,10 @@ private:
     // and of every fixed cell next to a free cell of another material, at its
     // temperature, one column after another; empty otherwise.
     std::vector<float> conductivity;
+    // There too, per unknown: the share of a cell it stands for (1, or a half
+    // per mirrored slot), and the row scale handed to the direct solve.
+    Eigen::VectorXd cellShare;
+    Eigen::VectorXd directScale;
 
     // The starting point of the current attempt; swapped with solution, so
     // keeping it costs no copy.

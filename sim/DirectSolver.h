@@ -14,19 +14,25 @@
 // neighbour twice (-0.5 instead of -0.25). Halving such a row once per doubled
 // entry makes it symmetric, and then positive definite wherever the step is
 // well posed, so a sparse LDL^T factorisation serves; a matrix that is not
-// symmetric after this scaling is factorised by LU instead. So is every matrix
-// of a plate of several materials: its face weights vary with the
-// temperatures, and scaling row p by k_p makes a face between materials
-// symmetric but not a face inside a material whose k varies with temperature.
+// symmetric after this scaling is factorised by LU instead.
 //
-// Factorising is the expensive part (a third to half a second on the default
-// grid), and from one frame to the next the matrix changes only through the
-// temperature-dependent properties. So a solve after the first on the same
-// pattern iterates from the last solution with the factorisation it already
-// has as preconditioner (see iterateOnEarlierFactor()), which takes one to a
-// few iterations of a triangular solve each. Only when that does not converge
-// within a few iterations are the values factorised again. The ordering and symbolic analysis
-// are kept until the next reset (or a change of pattern).
+// On a plate of several materials no row scaling makes the matrix symmetric:
+// scaling row p by k_p (and by the share of a cell that an edge insulator's
+// mirror stands for) makes a face between materials symmetric, but a face
+// inside a material whose k varies with temperature stays unsymmetric. LU of
+// that matrix costs about two and a half times LDL^T, more than a frame
+// allows. So such a system is solved by BiCGSTAB in double precision,
+// preconditioned by the LDL^T factor of the scaled matrix's symmetric part: a
+// handful of iterations. Only where that does not converge does it go to LU.
+//
+// Factorising is the expensive part (a quarter to half a second on the
+// default grid), and from one frame to the next the matrix changes only
+// through the temperature-dependent properties. So a solve after the first on
+// the same pattern iterates from the last solution with the factorisation it
+// already has as preconditioner (see iterateOnEarlierFactor()): a few
+// triangular solves. Only when that does not converge within a few iterations
+// are the values factorised again. The ordering and symbolic analysis are
+// kept until the next reset (or a change of pattern).
 class DirectSolver {
 public:
     using FloatMatrix = Eigen::SparseMatrix<float>;
@@ -37,50 +43,76 @@ public:
     // finite solution is found.
     bool solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution);
 
-    // Forgets the analysed pattern: the step calls it when it numbers the
-    // cells anew, and the next solve analyses the matrix it is given.
-    // `symmetryFromPattern` says whether the off-diagonal values follow from
-    // the pattern alone, so that one frame's check for symmetry holds for
-    // every later frame; without that the matrix always goes to LU.
-    void reset(bool symmetryFromPattern = true)
+    // The same for a matrix whose rows, each multiplied by its entry of
+    // `rowScale` (positive), are nearly symmetric.
+    bool solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
+                              Eigen::VectorXf& solution);
+
+    // Forgets the analysed pattern and the factorisation: the step calls it
+    // when it numbers the cells anew, and the next solve factorises the matrix
+    // it is given. The analysis of a nearly symmetric matrix depends on its
+    // pattern alone, which the next solve compares anyway: it is kept, so
+    // that a stroke of material, which changes values but no pattern, costs
+    // no new analysis.
+    void reset()
+    {
+        analysed = analysed && analysedNearlySymmetric;
+        factor = Factor::None;
+    }
+    // Forgets every analysis: the next solve starts as a new solver would.
+    void forgetAnalysis()
     {
         analysed = false;
-        factorised = false;
-        symmetryMayBeKept = symmetryFromPattern;
+        factor = Factor::None;
     }
+    // Forgets the factorisation but not the analysis: the next solve
+    // factorises the values again.
+    void forgetFactorisation() { factor = Factor::None; }
 
-    // Whether the last analysed matrix was symmetric after row scaling and
-    // so went to LDL^T rather than LU.
-    bool usesCholesky() const { return symmetric; }
+    // Whether the last solve used an LDL^T factor (of the matrix or of its
+    // symmetric part) rather than LU.
+    bool usesCholesky() const { return !usedLu; }
     // Times a pattern was analysed: once per new numbering at most.
     int analyses = 0;
     // Times values were factorised.
     int factorisations = 0;
     // The last solution in double precision, before rounding to single.
     const Eigen::VectorXd& solutionInDouble() const { return result; }
-    // Iterations the last solve made on an earlier factorisation; 0 when it
-    // factorised.
+    // Iterations the last solve made with a factor as preconditioner: on an
+    // earlier factorisation, or (nearly symmetric) on a fresh one; 0 when a
+    // fresh factorisation solved it directly.
     int lastIterations = 0;
 
     // The largest correction, in kelvin, of the last iteration on an earlier
-    // factorisation, and how many iterations it may take before the values
-    // are factorised afresh.
+    // factorisation of the matrix, and how many iterations a solve on an
+    // earlier factorisation may take before the values are factorised afresh.
     double correctionLimit = 1e-7;
     int reuseIterations = 6;
 
 private:
-    bool samePattern(const FloatMatrix& matrix) const;
+    // What the kept factorisation is of.
+    enum class Factor { None, Matrix, SymmetricPart, Lu };
+
+    bool samePattern(const FloatMatrix& matrix, bool nearly) const;
     void analyse(const FloatMatrix& matrix);
+    void analyseNearlySymmetric(const FloatMatrix& matrix);
     void copyScaledValues(const FloatMatrix& matrix);
+    static bool solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs);
     bool iterateOnEarlierFactor();
+    bool iterateOnSymmetricPart(int maximumIterations);
     bool factoriseAndSolve();
+    bool factoriseSymmetricPart();
+    bool solveByLu();
 
     bool analysed = false;
-    bool factorised = false;
-    bool symmetryMayBeKept = true;
+    bool analysedNearlySymmetric = false;
     bool symmetric = false;
+    bool usedLu = false;
+    bool luAnalysed = false;
+    Factor factor = Factor::None;
     Eigen::VectorXd rowWeight;
     DoubleMatrix scaled;
+    DoubleMatrix symmetricPart;
     Eigen::VectorXd scaledRhs;
     // The last solution, in double: the next solve's starting point.
     Eigen::VectorXd result;

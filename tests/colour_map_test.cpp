@@ -1,6 +1,7 @@
 // The colour map in both modes, the scale bounds, and values no field
 // should hold but the map must still survive.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -78,6 +79,80 @@ TEST(TemperatureColour, UnrepresentableValuesGetTheFixedColour)
     // Large but representable values still follow the formulas.
     EXPECT_EQ(describe(temperatureColour(1000.0f, false)), describe(sf::Color(24, 24, 24)));  // 255000 mod 256
     EXPECT_EQ(describe(temperatureColour(-1000.0f, true)), describe(sf::Color(255, 0, 255)));
+}
+
+struct HeatCase {
+    float temperature;
+    sf::Color expected;
+};
+
+void PrintTo(const HeatCase& c, std::ostream* out) { *out << c.temperature; }
+
+class HeatRamp : public ::testing::TestWithParam<HeatCase> {};
+
+TEST_P(HeatRamp, OnTheScale200To300)
+{
+    const HeatCase& c = GetParam();
+    const float t = (c.temperature - 200.0f) / (300.0f - 200.0f);
+    EXPECT_EQ(describe(temperatureColour(t, ColourScale::Heat)), describe(c.expected));
+}
+
+// By hand from the control points black (t = 0), dark red (0.3125: 0.5625,
+// 0.0625, 0), orange (0.625: 0.9375, 0.4375, 0), yellow (0.875: 1, 0.875,
+// 0.25) and white (1), each channel x giving trunc(255 x) modulo 256.
+// 212.5: f = 0.4 of the first piece, red 0.225 -> 57.4, green 0.025 -> 6.4.
+// 250: f = 0.6 of the second, red 0.4 * 0.5625 + 0.6 * 0.9375 = 0.7875 ->
+// 200.8, green 0.2875 -> 73.3. 293.75: halfway from yellow to white.
+// 310: f = 1.8 of the last piece, green 1.1 -> 280 -> 24, blue 1.6 -> 408 ->
+// 152; 190: f = -0.32 of the first, red -0.18 -> -45 -> 211, green -5 -> 251.
+INSTANTIATE_TEST_SUITE_P(
+    Examples, HeatRamp,
+    ::testing::Values(HeatCase{200.0f, {0, 0, 0}}, HeatCase{212.5f, {57, 6, 0}}, HeatCase{231.25f, {143, 15, 0}},
+                      HeatCase{250.0f, {200, 73, 0}}, HeatCase{262.5f, {239, 111, 0}},
+                      HeatCase{287.5f, {255, 223, 63}}, HeatCase{293.75f, {255, 239, 159}},
+                      HeatCase{300.0f, {255, 255, 255}}, HeatCase{310.0f, {255, 24, 152}},
+                      HeatCase{190.0f, {211, 251, 0}}));
+
+// CIE 1976 lightness of an sRGB colour, from the sRGB transfer function and
+// the Rec. 709 luminance weights.
+double lightness(sf::Color colour)
+{
+    const auto linear = [](std::uint8_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double y = 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
+    const double f = y > 216.0 / 24389.0 ? std::cbrt(y) : (24389.0 / 27.0 * y + 16.0) / 116.0;
+    return 116.0 * f - 16.0;
+}
+
+// No two whole degrees share a colour, and lightness never falls in between:
+// unlike the hue ramp, whose 299 is almost the red of 200.
+TEST(HeatRamp, GrowsLighterAllTheWayUp)
+{
+    double previous = -1.0;
+    for (int degree = 200; degree <= 300; ++degree) {
+        const float t = (static_cast<float>(degree) - 200.0f) / (300.0f - 200.0f);
+        const double l = lightness(temperatureColour(t, ColourScale::Heat));
+        EXPECT_GT(l, previous) << degree;
+        previous = l;
+    }
+    previous = -1.0;
+    for (int step = 0; step <= 10000; ++step) {
+        const double l = lightness(temperatureColour(static_cast<float>(step) / 10000.0f, ColourScale::Heat));
+        EXPECT_GE(l, previous) << step;
+        previous = l;
+    }
+    EXPECT_DOUBLE_EQ(lightness(sf::Color::White), 100.0);
+}
+
+TEST(HeatRamp, UnrepresentableValuesGetTheFixedColour)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float t : {nan, -nan, inf, -inf, 1e10f, -1e10f}) {
+        EXPECT_EQ(describe(temperatureColour(t, ColourScale::Heat)), describe(invalidTemperatureColour)) << t;
+    }
 }
 
 CellGrid gridOf(std::initializer_list<float> temperatures)

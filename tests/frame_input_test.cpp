@@ -268,6 +268,23 @@ TEST(KeyEvents, ActWithShiftHeldToo)
     EXPECT_TRUE(request.toggleLegend);
 }
 
+// Shift decides what K does: one thermometer at the pointer, or all of them.
+TEST(KeyEvents, KPinsAndShiftKRemovesAll)
+{
+    ScriptedInput input;
+    const FrameRequest plain = input.frame({}, {keyPressed(Key::K), keyPressed(Key::G), keyPressed(Key::E)});
+    EXPECT_TRUE(plain.toggleThermometer);
+    EXPECT_FALSE(plain.removeThermometers);
+    EXPECT_TRUE(plain.toggleGraph);
+    EXPECT_TRUE(plain.exportThermometers);
+    EXPECT_FALSE(plain.toggleHeatScale);
+
+    const FrameRequest shifted = input.frame({Key::LShift}, {keyPressed(Key::K, true), keyPressed(Key::C)});
+    EXPECT_FALSE(shifted.toggleThermometer);
+    EXPECT_TRUE(shifted.removeThermometers);
+    EXPECT_TRUE(shifted.toggleHeatScale);
+}
+
 // Each key is read only the way its row says: an event of a polled key and
 // the held state of an event key do nothing.
 TEST(KeyEvents, AndPolledKeysDoNotMix)
@@ -396,6 +413,33 @@ TEST_P(MouseInput, PaintsFrameByFrame)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MouseInput, ::testing::ValuesIn(mouseScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl with the left button paints the brush's material, read in every
+// frame of the drag like Shift; with the right button it still fixes cold.
+TEST(MaterialInput, CtrlLeftDragPaintsTheMaterialAndMAndBAreKeyEvents)
+{
+    ScriptedInput input;
+    const FrameRequest first = input.frame({Key::LControl}, {pressed(Left, 4, 5)});
+    ASSERT_TRUE(first.stroke.has_value());
+    EXPECT_TRUE(first.stroke->material);
+    const FrameRequest withoutCtrl = input.frame({}, {moved(6, 5)});
+    ASSERT_TRUE(withoutCtrl.stroke.has_value());
+    EXPECT_FALSE(withoutCtrl.stroke->material) << "Ctrl let go mid-drag";
+    EXPECT_EQ(withoutCtrl.stroke->kind, Hot);
+    input.frame({}, {released(Left, 6, 5)});
+
+    const FrameRequest right = input.frame({Key::RControl}, {pressed(Right, 1, 1)});
+    ASSERT_TRUE(right.stroke.has_value());
+    EXPECT_FALSE(right.stroke->material);
+    EXPECT_EQ(right.stroke->kind, Cold);
+    input.frame({}, {released(Right, 1, 1)});
+
+    const FrameRequest keys =
+        input.frame({}, {keyPressed(Key::M), keyPressed(Key::B), keyPressed(Key::M), keyPressed(Key::B)});
+    EXPECT_EQ(keys.nextMaterial, 2);
+    EXPECT_FALSE(keys.toggleMaterialBoundaries) << "two presses cancel";
+    EXPECT_EQ(input.frame({Key::M, Key::B}).nextMaterial, 0) << "held down, not pressed";
+}
 
 TEST(Pointer, IsReportedWhileInTheWindow)
 {

@@ -21,6 +21,7 @@
 #include "FieldColours.h"
 #include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
+#include "OverlayChecks.h"
 #include "ProgramFixture.h"
 #include "render/ColourLegend.h"
 #include "render/HelpPanel.h"
@@ -60,78 +61,6 @@ std::vector<sf::Vector2u> pixelsNear(sf::Vector2i from, sf::Vector2i to, double 
     return near;
 }
 
-// How many pixels of the box [x0, x1) x [y0, y1) have `colour`.
-unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1)
-{
-    unsigned count = 0;
-    for (unsigned y = y0; y < y1 && y < image.getSize().y; ++y) {
-        for (unsigned x = x0; x < x1 && x < image.getSize().x; ++x) {
-            count += image.getPixel(x, y) == colour ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// The view a number key sets on the opening window: a third of the nominal
-// 1366 x 768, a little wider than the window's 455 pixels. Text drawn through
-// it lands between pixels.
-const sf::Vector2f numberKeyView(1366.0f / 3.0f, 768.0f / 3.0f);
-// The view before any number key: the window's own size.
-const sf::Vector2f openingView(openingWidth, openingHeight);
-
-// Whether an overlay line at (10, top) of `view` reads `text`, in the hue
-// ramp: the test renders the text itself, with the same font, size, colour
-// and view, and compares where it has mostly opaque glyph pixels (darkened on
-// screen) and where it has none (untouched; from column `blankFrom` on, clear
-// of the longer lines around it).
-::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
-                                     unsigned blankFrom)
-{
-    sf::Font font;
-    if (!font.loadFromFile(std::string(PELMORA_ASSETS) + "/Minecraftia.ttf")) {
-        return ::testing::AssertionFailure() << "cannot load the font";
-    }
-    sf::RenderTexture target;
-    if (!target.create(shot.getSize().x, shot.getSize().y)) {
-        return ::testing::AssertionFailure() << "cannot create a render texture";
-    }
-    target.setView(sf::View(sf::FloatRect(0.0f, 0.0f, view.x, view.y)));
-    target.clear(sf::Color::Transparent);
-    sf::Text line(text, font, 9);
-    line.setFillColor(sf::Color::Black);
-    line.setPosition(10.0f, top);
-    target.draw(line);
-    target.display();
-    const sf::Image reference = target.getTexture().copyToImage();
-
-    unsigned glyphPixels = 0;
-    unsigned wrong = 0;
-    std::string examples;
-    const auto firstRow = static_cast<unsigned>(top);
-    for (unsigned y = firstRow; y < firstRow + 10; ++y) {
-        for (unsigned x = 0; x < 200 && x < shot.getSize().x; ++x) {
-            const std::uint8_t alpha = reference.getPixel(x, y).a;
-            const bool dark = underText(shot.getPixel(x, y));
-            const bool glyph = alpha >= 128;
-            const bool mismatch = (glyph && !dark) || (alpha == 0 && dark && x >= blankFrom);
-            glyphPixels += glyph ? 1 : 0;
-            if (mismatch && ++wrong <= 5) {
-                examples += "\n  (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                            (glyph ? "should be under text: " : "should be clear: ") +
-                            describe(shot.getPixel(x, y));
-            }
-        }
-    }
-    if (glyphPixels == 0) {
-        return ::testing::AssertionFailure() << "the reference text has no glyph pixel";
-    }
-    if (wrong > 0) {
-        return ::testing::AssertionFailure() << "the line does not read \"" << text << "\": " << wrong
-                                             << " pixels differ" << examples;
-    }
-    return ::testing::AssertionSuccess() << glyphPixels << " glyph pixels";
-}
-
 // The probe line's place, below the time-step line and clear of it.
 bool probeLineShown(const sf::Image& image)
 {
@@ -150,7 +79,7 @@ protected:
     void TearDown() override
     {
         // Nothing may stay pressed for the next test.
-        std::system("xdotool keyup shift mouseup 1 mouseup 3 2>/dev/null");
+        std::system("xdotool keyup shift keyup ctrl mouseup 1 mouseup 3 2>/dev/null");
     }
 
     void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
@@ -535,37 +464,6 @@ TEST_F(InteractiveProgram, PictureThatCannotBeWrittenGivesOneLineAndTheProgramGo
 // ---------------------------------------------------------------------------
 // Legend and help
 
-// The bar's column of pixels, row k showing 300 - k, at one pixel per view
-// unit on the opening window.
-std::vector<sf::Vector2u> legendBar()
-{
-    std::vector<sf::Vector2u> pixels;
-    const auto x = static_cast<unsigned>(openingWidth - ColourLegend::rightMargin - ColourLegend::barWidth / 2);
-    for (unsigned k = 0; k < ColourLegend::degrees; ++k) {
-        pixels.emplace_back(x, static_cast<unsigned>(ColourLegend::barTop) + k);
-    }
-    return pixels;
-}
-
-::testing::AssertionResult legendShowsRamp(const sf::Image& image, bool hueMode)
-{
-    unsigned wrong = 0;
-    std::string examples;
-    const float top = ColourLegend::barTop;
-    for (const sf::Vector2u& p : legendBar()) {
-        const float temperature = 300.0f - (static_cast<float>(p.y) - top);
-        const sf::Color want = colourOf(temperature, hueMode);
-        if (image.getPixel(p.x, p.y) != want && ++wrong <= 5) {
-            examples += "\n  " + std::to_string(temperature) + ": " + describe(image.getPixel(p.x, p.y)) +
-                        ", expected " + describe(want);
-        }
-    }
-    if (wrong > 0) {
-        return ::testing::AssertionFailure() << wrong << " rows of the bar are off the scale" << examples;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 struct ToggleCase {
     const char* key;
     // The panel's box on the opening window.
@@ -602,11 +500,101 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
 {
     press("l");
-    EXPECT_TRUE(legendShowsRamp(screenshot(), true)) << "hue ramp";
+    EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Hue)) << "hue ramp";
     press("t");
-    EXPECT_TRUE(legendShowsRamp(screenshot(), false)) << "grey ramp after T";
+    EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Grey)) << "grey ramp after T";
     press("t");
-    EXPECT_TRUE(legendShowsRamp(screenshot(), true)) << "hue ramp after T, T";
+    EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Hue)) << "hue ramp after T, T";
+    quitCleanly();
+}
+
+// ---------------------------------------------------------------------------
+// Materials
+
+// The dark shade of the boundary lines.
+const sf::Color boundaryShade(32, 32, 32);
+
+class MaterialPainting : public InteractiveProgram {
+protected:
+    // Ctrl + left button from `from` to `to`: paints the brush's material.
+    void materialStroke(sf::Vector2i from, sf::Vector2i to)
+    {
+        ASSERT_TRUE(program->keyDown("ctrl"));
+        stroke(1, false, from, to);
+        ASSERT_TRUE(program->keyUp("ctrl"));
+    }
+};
+
+// HotBlock's bottom edge is fixed at 200: copper painted along it keeps that
+// temperature, so the probe's line is known. Row 252 lies just above the
+// copper (rows 253 to 255), so its cells carry the boundary line.
+TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLinesOutline)
+{
+    press("3");
+    press("m");
+    movePointerAway();
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "Brush: Copper", 40.0f, 75)) << "after M";
+    materialStroke({100, 255}, {400, 255});
+    movePointer(200, 255);
+    const sf::Image painted = screenshot();
+    EXPECT_TRUE(showsLine(painted, numberKeyView, "(200, 255): 200.0 Copper", 30.0f, 125));
+    EXPECT_GT(countColour(painted, boundaryShade, 110, 252, 390, 253), 250u) << "no boundary line above the copper";
+    EXPECT_EQ(countColour(painted, boundaryShade, 0, 0, openingWidth, 250), 0u) << "lines away from the copper";
+
+    press("b");
+    EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u) << "B hides them";
+    press("b");
+    EXPECT_GT(countColour(screenshot(), boundaryShade, 110, 252, 390, 253), 250u) << "B shows them again";
+    EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
+    quitCleanly();
+}
+
+// On a plate that is all aluminium, B and M change no pixel of the field and
+// the probe line carries no material.
+TEST_F(MaterialPainting, AllAluminiumPlateShowsNoLineAndAPlainProbe)
+{
+    press("3");
+    press("space");  // paused: the field keeps still
+    press("b");
+    movePointer(227, 128);
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "(227, 128): 300.0", 30.0f, 90));
+    EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u);
+    quitCleanly();
+}
+
+// The mean brightness, in the grey ramp, of row `y` from x0 to x1.
+double meanBrightness(const sf::Image& image, unsigned y, unsigned x0, unsigned x1)
+{
+    double sum = 0.0;
+    for (unsigned x = x0; x < x1; ++x) {
+        sum += image.getPixel(x, y).r;
+    }
+    return sum / (x1 - x0);
+}
+
+// A copper strip and a steel strip, each 5 cells wide, each with a hot dab on
+// its left end: in the same number of frames heat runs further along the
+// copper (k = 401) than along the steel (k = 14.9), whose end also lets far
+// less of it in: the first 100 cells of the copper are warmer.
+TEST_F(MaterialPainting, HeatRunsFurtherAlongCopperThanAlongSteel)
+{
+    press("2");  // insulated edges but the left one
+    press("Down");  // time step 0.0001: more conduction per frame
+    press("m");
+    materialStroke({3, 70}, {440, 70});
+    press("m");
+    materialStroke({3, 190}, {440, 190});
+    stroke(1, false, {0, 70}, {0, 70});
+    stroke(1, false, {0, 190}, {0, 190});
+    press("t");
+    movePointerAway();
+    ASSERT_TRUE(program->waitFrames(60));
+    const sf::Image image = screenshot();
+    const double copper = meanBrightness(image, 70, 10, 110);
+    const double steel = meanBrightness(image, 190, 10, 110);
+    // Both strips also lose heat to the aluminium around them and to the
+    // cold left edge; copper still leads by about 15 levels (6 K) here.
+    EXPECT_GT(copper, steel + 8.0) << "copper " << copper << ", steel " << steel << " (grey levels)";
     quitCleanly();
 }
 

@@ -155,9 +155,17 @@ TEST(KeyTable, GivesTheHelpPanelItsLines)
         {"Left drag", "fix cells at 300"},
         {"Right drag", "fix cells at 200"},
         {"Shift + Left drag", "free cells while Shift is held (edges insulate)"},
+        {"Ctrl + Left drag", "paint the material M chose"},
+        {"M", "next material to paint"},
+        {"B", "lines where the material changes"},
         {"Space", "pause or resume"},
         {"P", "save the window as pelmora-N.png"},
         {"L", "colour legend"},
+        {"K", "pin or remove a thermometer at the pointer"},
+        {"Shift + K", "remove every thermometer"},
+        {"G", "graph of the thermometers"},
+        {"E", "save their readings as pelmora-thermometers-N.csv"},
+        {"C", "heat colour scale, or back to T's scale"},
         {"H", "this help"},
     };
     std::vector<std::pair<std::string, std::string>> lines;

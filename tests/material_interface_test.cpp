@@ -16,6 +16,7 @@
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
 #include "sim/ConductionSolver.h"
+#include "sim/DirectSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
 
@@ -357,8 +358,10 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
 }
 
 // With three iterations allowed, BiCGSTAB stops long before it converges and
-// the direct solve writes the step: it must be the exact solution of the
-// unsymmetric system, compared with a dense solve in double precision.
+// the direct solve writes the step: BiCGSTAB in double, preconditioned by
+// LDL^T of the scaled matrix's symmetric part, must give the exact solution
+// of the unsymmetric system,
+// compared with a dense solve in double precision.
 TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
 {
     const MaterialLibrary materials = shippedLibrary();
@@ -369,7 +372,8 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         solver.step(grid, materials, stepNumber == 0);
         ASSERT_TRUE(solver.lastStep.solved);
         ASSERT_TRUE(solver.lastStep.directSolve);
-        EXPECT_FALSE(solver.directSolver.usesCholesky());
+        EXPECT_TRUE(solver.directSolver.usesCholesky());
+        EXPECT_GE(solver.directSolver.lastIterations, 1);
 
         const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
         const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rhs.cast<double>());
@@ -385,6 +389,23 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         EXPECT_LT(deviation, 1e-3) << "step " << stepNumber;
     }
     EXPECT_EQ(solver.directSolver.analyses, 1);
+}
+
+// A matrix whose symmetric part is zero leaves nothing to precondition
+// with: the solve must notice and go to LU. [0 2; -2 0] x = (1, 0) gives
+// x = (0, 1/2).
+TEST(NearlySymmetricSolve, FallsBackToLuWithoutASymmetricPartToFactorise)
+{
+    std::vector<Eigen::Triplet<float>> entries{{0, 1, 2.0f}, {1, 0, -2.0f}};
+    DirectSolver::FloatMatrix matrix(2, 2);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    const Eigen::VectorXf rhs = Eigen::Vector2f(1.0f, 0.0f);
+    DirectSolver direct;
+    Eigen::VectorXf solution;
+    ASSERT_TRUE(direct.solveNearlySymmetric(matrix, rhs, Eigen::VectorXd::Ones(2), solution));
+    EXPECT_FALSE(direct.usesCholesky());
+    EXPECT_NEAR(solution[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(solution[1], 0.5f, 1e-6f);
 }
 
 } // namespace

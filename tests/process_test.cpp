@@ -1,8 +1,13 @@
 // Start-up failures of the real binary: exact standard output and exit code.
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CountedProgram.h"
+#include "HeldDisplayConnection.h"
 #include "RunningProgram.h"
 
 namespace {
@@ -46,6 +51,8 @@ TEST_P(StartupFailure, WritesItsReportAndExitsWithMinusOne)
 {
     const StartupCase& scenario = GetParam();
     ScratchDirectory directory;
+    // The further materials are there as shipped: aluminium alone decides.
+    directory.copyMaterialFolder();
     if (scenario.withFont) {
         directory.copyFont();
     }
@@ -68,6 +75,59 @@ TEST_P(StartupFailure, WritesItsReportAndExitsWithMinusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, StartupFailure, ::testing::ValuesIn(startupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+[[maybe_unused]] const auto* const heldDisplayConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
+
+struct FolderCase {
+    const char* name;
+    // Files written into assets/materials/, by name; none: no folder at all.
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* expectedOutput;  // up to the first frame's grid line
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+const FolderCase folderCases[] = {
+    {"NoFolder", {}, "Simulation console starting up.\n(x, y): 455, 256\n"},
+    // Left out with the reader's two lines and one more; the files after
+    // it, a material of a name the program has never heard of included, load.
+    {"BrokenEmptyAndUnknownFiles",
+     {{"a.txt", "Half a table\n300 100 400 8\n"}, {"b.txt", ""}, {"c.txt", "Unobtainium\n0 50 500 5\n1000 50 500 5\n_end_\n"}},
+     "Simulation console starting up.\n"
+     "Error reading a material data file named assets/materials/a.txt!\n"
+     "Error message: basic_ios::clear: iostream error\n"
+     "Material file assets/materials/a.txt was left out.\n"
+     "Error reading a material data file named assets/materials/b.txt!\n"
+     "Error message: basic_ios::clear: iostream error\n"
+     "Material file assets/materials/b.txt was left out.\n"
+     "(x, y): 455, 256\n"},
+};
+
+class FurtherMaterials : public ::testing::TestWithParam<FolderCase> {};
+
+// Whatever the folder of further materials holds, the program starts on
+// aluminium and the readable others, runs its frames and quits cleanly.
+TEST_P(FurtherMaterials, NeverStopStartUp)
+{
+    ScratchDirectory directory;
+    directory.copyFont();
+    directory.copyMaterial();
+    for (const auto& [name, contents] : GetParam().files) {
+        directory.writeFile(std::string("assets/materials/") + name, contents);
+    }
+    CountedProgram program(directory);
+    ASSERT_FALSE(program->findWindow(30s).empty()) << program->standardOutput();
+    ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", 120s)) << program->standardOutput();
+    ASSERT_TRUE(program.waitFrames(5));
+    EXPECT_EQ(program->standardOutput(), GetParam().expectedOutput);
+    const auto status = program.quit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, FurtherMaterials, ::testing::ValuesIn(folderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

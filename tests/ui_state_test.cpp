@@ -34,9 +34,11 @@ TEST(UiState, TogglesFlipAndTheStrokeAndPointerAreTheFramesOwn)
     request = FrameRequest();
     request.togglePause = true;
     request.toggleLegend = true;
+    request.toggleGraph = true;
     ui.apply(request);
     EXPECT_FALSE(ui.paused);
     EXPECT_TRUE(ui.legendVisible);
+    EXPECT_TRUE(ui.graphVisible);
 }
 
 TEST(UiState, PrintsAsOneLine)
@@ -44,15 +46,47 @@ TEST(UiState, PrintsAsOneLine)
     UiState ui;
     std::ostringstream fresh;
     fresh << ui;
-    EXPECT_EQ(fresh.str(), "running, legend hidden, help hidden, stroke: none, pointer outside");
+    EXPECT_EQ(fresh.str(), "running, legend hidden, help hidden, graph hidden, brush material 0, boundaries shown, "
+                           "stroke: none, pointer outside");
 
     ui.paused = true;
     ui.legendVisible = true;
+    ui.graphVisible = true;
     ui.stroke = StrokeRequest{{3, 4}, {9, -4}, PaintKind::Free};
     ui.pointer = sf::Vector2i(9, 4);
     std::ostringstream set;
     set << ui;
-    EXPECT_EQ(set.str(), "paused, legend shown, help hidden, stroke: free from (3, 4) to (9, -4), pointer at (9, 4)");
+    EXPECT_EQ(set.str(), "paused, legend shown, help hidden, graph shown, brush material 0, boundaries shown, stroke: "
+                         "free from (3, 4) to (9, -4), pointer at (9, 4)");
+
+    ui.brushMaterial = 2;
+    ui.materialBoundariesHidden = true;
+    ui.stroke->material = true;
+    std::ostringstream material;
+    material << ui;
+    EXPECT_EQ(material.str(), "paused, legend shown, help hidden, graph shown, brush material 2, boundaries hidden, "
+                              "stroke: material from (3, 4) to (9, -4), pointer at (9, 4)");
+}
+
+// M walks the library in order and wraps round; each press shows the brush's
+// material for a while, and frames count that time down.
+TEST(UiState, MaterialPressesWrapRoundTheLibraryAndShowTheBrushForAWhile)
+{
+    UiState ui;
+    ui.chooseMaterial(0, 3, 0.016f);
+    EXPECT_EQ(ui.brushMaterial, 0);
+    EXPECT_LE(ui.brushNameSeconds, 0.0f) << "shown before any press";
+    for (const std::int32_t expected : {1, 2, 0, 1}) {
+        ui.chooseMaterial(1, 3, 0.016f);
+        EXPECT_EQ(ui.brushMaterial, expected);
+        EXPECT_GT(ui.brushNameSeconds, 0.0f);
+    }
+    ui.chooseMaterial(5, 3, 0.016f);  // five presses in one frame: 1 + 5 = 6 = 0
+    EXPECT_EQ(ui.brushMaterial, 0);
+    ui.chooseMaterial(0, 3, 10.0f);
+    EXPECT_LE(ui.brushNameSeconds, 0.0f) << "still shown ten seconds later";
+    ui.chooseMaterial(1, 1, 0.016f);  // aluminium alone: stays
+    EXPECT_EQ(ui.brushMaterial, 0);
 }
 
 } // namespace

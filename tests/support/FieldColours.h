@@ -22,6 +22,11 @@ inline sf::Color colourOf(float temperature, bool hueMode)
     return temperatureColour((temperature - 200.0f) / 100.0f, hueMode);
 }
 
+inline sf::Color colourOf(float temperature, ColourScale scale)
+{
+    return temperatureColour((temperature - 200.0f) / 100.0f, scale);
+}
+
 // The hue ramp always has one channel at 255 and one at 0; black, which the
 // map gives a non-finite temperature, has neither. Grey, garbage or an
 // undrawn window fail this too.

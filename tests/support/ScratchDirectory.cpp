@@ -38,6 +38,12 @@ void ScratchDirectory::copyMaterial() const
     fs::copy_file(fs::path(PELMORA_ASSETS) / "AluminumData.txt", root / "assets" / "AluminumData.txt");
 }
 
+void ScratchDirectory::copyMaterialFolder() const
+{
+    fs::create_directories(root / "assets");
+    fs::copy(fs::path(PELMORA_ASSETS) / "materials", root / "assets" / "materials", fs::copy_options::recursive);
+}
+
 std::string ScratchDirectory::writeFile(const std::string& relativePath, const std::string& contents) const
 {
     const fs::path target = root / relativePath;

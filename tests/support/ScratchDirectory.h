@@ -17,10 +17,12 @@ public:
     // The path of `relativePath` under the directory, as a string.
     std::string pathOf(const std::string& relativePath) const;
 
-    // Copies the project's font and material file into assets/.
+    // Copies the project's font, material file and folder of further
+    // materials into assets/.
     void copyFont() const;
     void copyMaterial() const;
-    void copyAssets() const { copyFont(); copyMaterial(); }
+    void copyMaterialFolder() const;
+    void copyAssets() const { copyFont(); copyMaterial(); copyMaterialFolder(); }
     // Writes `contents` to a file under the directory (parents created) and
     // returns its path.
     std::string writeFile(const std::string& relativePath, const std::string& contents) const;

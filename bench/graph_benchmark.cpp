@@ -1,0 +1,99 @@
+// Times drawing the thermometer graph and markers into an offscreen target of
+// the window's opening size, with eight thermometers and a full 600-frame
+// window, each draw waited for with glFinish. Needs a display:
+//
+//   xvfb-run -a build/bench/pelmora_draw_benchmarks --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true
+//
+// FinishOnly is the floor: an empty glFinish on the same target.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/OpenGL.hpp>
+
+#include "render/ThermometerGraph.h"
+#include "render/ThermometerMarkers.h"
+
+namespace {
+
+constexpr unsigned viewWidth = 455;
+constexpr unsigned viewHeight = 256;
+
+struct Scene {
+    Scene()
+    {
+        if (!font.loadFromFile(PELMORA_FONT_FILE) || !target.create(viewWidth, viewHeight)) {
+            std::cerr << "No font or no offscreen target (is there a display?)" << std::endl;
+            std::exit(1);
+        }
+        Cell cell;
+        cell.temperature = 250.0f;
+        grid.assign(viewWidth, std::vector<Cell>(viewHeight, cell));
+        for (std::size_t k = 0; k < Thermometers::count; ++k) {
+            thermometers.toggle(40 + 50 * k, 30 + 25 * k, grid);
+        }
+        // Readings that rise, fall and cross, some beyond 300.
+        for (int frame = 0; frame < 700; ++frame) {
+            for (std::size_t k = 0; k < Thermometers::count; ++k) {
+                grid[40 + 50 * k][30 + 25 * k].temperature =
+                    250.0f + 60.0f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(k));
+            }
+            thermometers.recordStep(grid, 0.001f);
+        }
+    }
+
+    sf::Font font;
+    sf::RenderTexture target;
+    CellGrid grid;
+    Thermometers thermometers;
+};
+
+Scene& scene()
+{
+    static Scene instance;
+    return instance;
+}
+
+void FinishOnly(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.target.setActive(true);
+    for (auto _ : state) {
+        glFinish();
+    }
+}
+BENCHMARK(FinishOnly)->Unit(benchmark::kMicrosecond);
+
+void GraphDraw(benchmark::State& state)
+{
+    Scene& s = scene();
+    ThermometerGraph graph(s.font);
+    s.target.setActive(true);
+    for (auto _ : state) {
+        graph.draw(s.target, s.thermometers);
+        glFinish();
+    }
+}
+BENCHMARK(GraphDraw)->Unit(benchmark::kMicrosecond);
+
+void MarkersDraw(benchmark::State& state)
+{
+    Scene& s = scene();
+    ThermometerMarkers markers(s.font);
+    s.target.setActive(true);
+    for (auto _ : state) {
+        markers.draw(s.target, s.thermometers, s.grid);
+        glFinish();
+    }
+}
+BENCHMARK(MarkersDraw)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,364 @@
+// Thermometers, their graph and their export, the heat scale and the readable
+// overlay, in the real program under Xvfb: pinned with K under the pointer,
+// read from screenshots, exported files and standard output.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <gtest/gtest.h>
+
+#include "FieldColours.h"
+#include "HeldDisplayConnection.h"
+#include "ImageChecks.h"
+#include "OverlayChecks.h"
+#include "ProgramFixture.h"
+#include "render/ColourMap.h"
+#include "render/OverlayLines.h"
+#include "render/OverlayStyle.h"
+#include "render/ThermometerGraph.h"
+
+namespace {
+
+using namespace pelmora::testing;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+[[maybe_unused]] const auto* const heldDisplayConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldDisplayConnection);
+
+// A box of window pixels, right and bottom excluded.
+struct Box {
+    unsigned x0, y0, x1, y1;
+};
+
+unsigned countIn(const sf::Image& image, sf::Color colour, Box box)
+{
+    return countColour(image, colour, box.x0, box.y0, box.x1, box.y1);
+}
+
+// The graph's plot on the opening window at one pixel per view unit (no
+// number key pressed, or one pressed before any resize: the view is then
+// 455.33 units on 455 pixels, less than a pixel off at the right edge).
+// Lines are drawn inside it; the numbers beside it are left out.
+Box plotBox()
+{
+    const unsigned left = openingWidth - static_cast<unsigned>(ThermometerGraph::margin + ThermometerGraph::width);
+    const unsigned top = openingHeight - static_cast<unsigned>(ThermometerGraph::margin + ThermometerGraph::height);
+    return {left + 22, top + 7, left + 207, top + 95};
+}
+
+// The rows of the plot where thermometer `number`'s line has pixels, by column.
+struct LineTrace {
+    unsigned pixels = 0;
+    int firstColumn = -1, lastColumn = -1;
+    double firstRow = 0, lastRow = 0;  // mean row of the first and last column
+    unsigned top = ~0u, bottom = 0;
+};
+
+LineTrace traceLine(const sf::Image& image, std::size_t number)
+{
+    const sf::Color colour = thermometerColour(number);
+    const Box plot = plotBox();
+    LineTrace trace;
+    for (unsigned x = plot.x0; x < plot.x1; ++x) {
+        unsigned count = 0;
+        double sum = 0;
+        for (unsigned y = plot.y0; y < plot.y1; ++y) {
+            if (image.getPixel(x, y) == colour) {
+                ++count;
+                sum += y;
+                trace.top = std::min(trace.top, y);
+                trace.bottom = std::max(trace.bottom, y);
+            }
+        }
+        if (count == 0) {
+            continue;
+        }
+        trace.pixels += count;
+        if (trace.firstColumn < 0) {
+            trace.firstColumn = static_cast<int>(x);
+            trace.firstRow = sum / count;
+        }
+        trace.lastColumn = static_cast<int>(x);
+        trace.lastRow = sum / count;
+    }
+    return trace;
+}
+
+std::vector<std::string> fileLines(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) {
+        out.push_back(field);
+    }
+    if (!line.empty() && line.back() == ',') {
+        out.emplace_back();
+    }
+    return out;
+}
+
+class PinnedThermometers : public ProgramFixture {
+protected:
+    void TearDown() override { std::system("xdotool keyup shift 2>/dev/null"); }
+
+    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
+    void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
+    void pinAt(int x, int y)
+    {
+        movePointer(x, y);
+        press("k");
+    }
+    sf::Image screenshot() { return (*program)->screenshot(); }
+};
+
+TEST_F(PinnedThermometers, KPinsAMarkerUnderThePointerThatStaysOnItsCell)
+{
+    // No number key yet: the view is the window's own, one pixel per cell.
+    pinAt(200, 120);
+    const sf::Color one = thermometerColour(1);
+    sf::Image shot = screenshot();
+    EXPECT_EQ(countIn(shot, one, {199, 119, 202, 122}), 9u) << "the marker's square on cell (200, 120)";
+    EXPECT_GE(countIn(shot, overlayPanelColour, {203, 112, 260, 128}), 100u) << "its label beside it";
+
+    // Twice the size: the view is stretched, the marker with the field.
+    ASSERT_TRUE(program->resize(2 * openingWidth, 2 * openingHeight));
+    shot = screenshot();
+    EXPECT_EQ(countIn(shot, one, {398, 238, 404, 244}), 36u) << "on cell (200, 120), now 2 x 2 pixels a cell";
+    EXPECT_EQ(countIn(shot, one, {190, 110, 210, 130}), 0u) << "nothing left where it was drawn before";
+
+    // K on it again removes it; K elsewhere pins number 1 there.
+    movePointer(401, 241);
+    press("k");
+    EXPECT_EQ(countIn(screenshot(), one, {0, 0, 2 * openingWidth, 2 * openingHeight}), 0u);
+    pinAt(100, 100);
+    EXPECT_EQ(countIn(screenshot(), one, {96, 96, 106, 106}), 36u) << "cell (50, 50)";
+
+    // A number key builds a plate of the window's new size: one line, no marker.
+    press("1");
+    ASSERT_TRUE((*program)->waitForOutput("Thermometers removed: the new plate has another size.\n", 10s))
+        << output();
+    EXPECT_EQ(countIn(screenshot(), one, {0, 0, 2 * openingWidth, 2 * openingHeight}), 0u);
+    quitCleanly();
+}
+
+TEST_F(PinnedThermometers, AtMostEightAndShiftKRemovesThemAll)
+{
+    for (int k = 0; k < 8; ++k) {
+        pinAt(30 + 45 * k, 60);
+    }
+    const sf::Image eight = screenshot();
+    for (std::size_t number = 1; number <= 8; ++number) {
+        EXPECT_GE(countIn(eight, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 9u) << number;
+    }
+    pinAt(30, 200);
+    ASSERT_TRUE((*program)->waitForOutput(
+        "All 8 thermometers are in use: press K on one of them to remove it.\n", 10s))
+        << output();
+
+    press("shift+k");
+    const sf::Image none = screenshot();
+    for (std::size_t number = 1; number <= 8; ++number) {
+        EXPECT_EQ(countIn(none, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 0u) << number;
+    }
+    // A load of the same size keeps them.
+    pinAt(30, 200);
+    press("1");
+    EXPECT_GE(countIn(screenshot(), thermometerColour(1), {25, 195, 36, 206}), 9u);
+    quitCleanly();
+    EXPECT_EQ(output().find("Thermometers removed"), std::string::npos) << output();
+}
+
+// HotBlock's block is fixed at 300 from column 114 to 340; the cells beside
+// it, loaded at random temperatures, heat up towards it for some 90 frames.
+TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndStandsStillInAPause)
+{
+    press("space");
+    press("3");
+    pinAt(360, 128);  // heating, 20 cells from the block
+    pinAt(200, 100);  // in the block: fixed at 300
+    press("g");
+    press("space");
+    // 120 frames: about 37 columns of the plot.
+    ASSERT_TRUE(program->waitFrames(120));
+    press("space");
+    const sf::Image paused = screenshot();
+
+    const LineTrace heating = traceLine(paused, 1);
+    ASSERT_GT(heating.pixels, 30u);
+    EXPECT_LT(heating.lastRow, heating.firstRow - 10.0) << "the newest reading is higher on the plot";
+    const LineTrace fixed = traceLine(paused, 2);
+    ASSERT_GT(fixed.pixels, 30u);
+    EXPECT_GT(heating.lastColumn - heating.firstColumn, 30);
+    EXPECT_EQ(fixed.top, fixed.bottom) << "one row: a flat line";
+    EXPECT_EQ(heating.lastColumn, fixed.lastColumn) << "both end at now";
+
+    ASSERT_TRUE(program->waitFrames(20));
+    const Box plot = plotBox();
+    EXPECT_TRUE(pixelsMatch(screenshot(), [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        const bool inPlot = x >= plot.x0 && x < plot.x1 && y >= plot.y0 && y < plot.y1;
+        return inPlot ? std::optional<sf::Color>(paused.getPixel(x, y)) : std::nullopt;
+    })) << "20 frames into the pause";
+
+    press("g");
+    EXPECT_EQ(countIn(screenshot(), thermometerColour(1), plotBox()), 0u) << "hidden again";
+    quitCleanly();
+}
+// Never paused before the export: every frame presented so far stepped, so
+// frame n of the file is the program's n-th frame, which the swap counter
+// brackets.
+TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAreTheProbeLines)
+{
+    press("3");
+    movePointer(360, 128);
+    const std::uint64_t beforePin = program->frames();
+    press("k");
+    const std::uint64_t afterPin = program->frames();
+    pinAt(200, 100);
+    ASSERT_TRUE(program->waitFrames(30));
+    const std::uint64_t beforePause = program->frames();
+    press("space");
+    const std::uint64_t afterPause = program->frames();
+
+    press("e");
+    ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-1.csv.\n", 10s)) << output();
+    const std::vector<std::string> lines = fileLines(directory.path() / "pelmora-thermometers-1.csv");
+    ASSERT_GE(lines.size(), 32u);
+    EXPECT_EQ(lines[0], "frame,time_step,T1 (360 128),T2 (200 100)");
+    const std::uint64_t first = std::stoull(fields(lines[1])[0]);
+    const std::uint64_t last = std::stoull(fields(lines.back())[0]);
+    EXPECT_GT(first, beforePin);
+    EXPECT_LE(first, afterPin + 1);
+    EXPECT_GE(last, beforePause);
+    EXPECT_LE(last, afterPause);
+    EXPECT_EQ(lines.size() - 1, last - first + 1) << "one row per stepped frame";
+    std::uint64_t expected = first;
+    bool secondPinned = false;
+    for (std::size_t k = 1; k < lines.size(); ++k, ++expected) {
+        const std::vector<std::string> row = fields(lines[k]);
+        ASSERT_EQ(row.size(), 4u) << lines[k];
+        EXPECT_EQ(std::stoull(row[0]), expected);
+        EXPECT_EQ(row[1], "0.00100000005");
+        EXPECT_FALSE(row[2].empty()) << lines[k];
+        EXPECT_FALSE(secondPinned && row[3].empty()) << "thermometer 2 reads from its first frame on: " << lines[k];
+        secondPinned = !row[3].empty();
+    }
+    EXPECT_TRUE(fields(lines[1])[3].empty()) << "thermometer 2 was pinned frames later";
+    EXPECT_TRUE(secondPinned);
+
+    // The last row, rounded to one decimal, is what the probe line shows.
+    const std::vector<std::string> newest = fields(lines.back());
+    movePointer(360, 128);
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(360, 128, std::stof(newest[2])), 30.0f, 80));
+    movePointer(200, 100);
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(200, 100, std::stof(newest[3])), 30.0f, 80));
+    EXPECT_EQ(newest[3], "300");
+
+    // Still paused: a second E writes the same rows under the next name.
+    press("e");
+    ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-2.csv.\n", 10s)) << output();
+    EXPECT_EQ(fileLines(directory.path() / "pelmora-thermometers-2.csv"), lines);
+    EXPECT_EQ(fileLines(directory.path() / "pelmora-thermometers-1.csv"), lines) << "the first file is kept";
+    quitCleanly();
+}
+
+TEST_F(PinnedThermometers, CShowsTheHeatScaleOnFieldAndLegendAndReturnsToTheScaleTSelected)
+{
+    press("3");  // HotBlock: its block at 300, its border at 200
+    press("c");
+    press("l");
+    sf::Image shot = screenshot();
+    EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Heat));
+    EXPECT_EQ(shot.getPixel(200, 100), sf::Color::White) << "300";
+    EXPECT_EQ(shot.getPixel(0, 128), sf::Color::Black) << "200";
+
+    press("t");  // grey, kept for later while the heat scale shows
+    EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Heat));
+    press("c");
+    EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Grey));
+    press("t");
+    press("c");
+    press("c");
+    shot = screenshot();
+    EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Hue));
+    EXPECT_EQ(shot.getPixel(200, 100), magenta);
+    quitCleanly();
+}
+
+// The time-step line "1e-06" at (10, 20) of the opening view, as SFML draws a
+// plain black text of the overlay font over a field of one colour.
+sf::Image plainTimeStepLine(sf::Vector2u size, sf::Color field)
+{
+    sf::Font font;
+    sf::RenderTexture target;
+    if (!font.loadFromFile(std::string(PELMORA_ASSETS) + "/Minecraftia.ttf") || !target.create(size.x, size.y)) {
+        ADD_FAILURE() << "cannot render the reference line";
+        return sf::Image();
+    }
+    target.clear(field);
+    sf::Text line("1e-06", font, 9);
+    line.setFillColor(sf::Color::Black);
+    line.setPosition(10.0f, 20.0f);
+    target.draw(line);
+    target.display();
+    return target.getTexture().copyToImage();
+}
+
+bool light(sf::Color colour) { return std::min({colour.r, colour.g, colour.b}) >= 160; }
+
+// At a time step of 1e-06 FixedBorder settles at 200 in a frame or two: red
+// in the hue ramp, black in the grey ramp and the heat scale.
+TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheHueRampNone)
+{
+    for (int k = 0; k < 3; ++k) {
+        press("Down");
+    }
+    ASSERT_TRUE(program->waitFrames(5));
+    const auto inLine = [](unsigned x, unsigned y) { return timeStepTextBox.contains(x, y, 1); };
+    const sf::Image plain = plainTimeStepLine(sf::Vector2u(openingWidth, openingHeight), red);
+    const sf::Image hue = screenshot();
+    EXPECT_TRUE(pixelsMatch(hue, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        return inLine(x, y) ? std::optional<sf::Color>(plain.getPixel(x, y)) : std::nullopt;
+    })) << "the hue ramp's line, pixel for pixel as a plain text";
+
+    for (const char* key : {"t", "c"}) {  // grey, then the heat scale over it
+        press(key);
+        const sf::Image shot = screenshot();
+        ASSERT_EQ(shot.getPixel(200, 100), sf::Color::Black) << "a plate at 200 after " << key;
+        unsigned glyphPixels = 0;
+        EXPECT_TRUE(everyPixel(shot, [&](unsigned x, unsigned y, sf::Color seen) {
+            if (!inLine(x, y) || !dark(plain.getPixel(x, y))) {
+                return true;  // only the pixels a glyph mostly covers
+            }
+            ++glyphPixels;
+            bool lightNear = false;
+            for (unsigned v = y - 2; v <= y + 2; ++v) {
+                for (unsigned u = x - 2; u <= x + 2; ++u) {
+                    lightNear = lightNear || light(shot.getPixel(u, v));
+                }
+            }
+            return dark(seen) && lightNear;
+        })) << "dark glyphs with light pixels around them after " << key;
+        EXPECT_GT(glyphPixels, 20u) << "the reference line has glyphs";
+    }
+    quitCleanly();
+}
+}  // namespace

@@ -248,13 +248,14 @@ bool DirectSolver::factoriseSymmetricPart()
         return false;
     }
     factor = Factor::SymmetricPart;
-    // The factor's own solution: the symmetric part's, a close start.
-    result = ldlt.solve(scaledRhs);
     return true;
 }
 
 // BiCGSTAB in double precision on the scaled matrix A, preconditioned by the
-// factor of a symmetric part M, from `result`. M^-1 A differs from the
+// factor of a symmetric part M, from M^-1 b: not from the last solution,
+// whose residual at tiny time steps can already look small while the field
+// still changes (the step's system is then close to singular), so that a
+// residual criterion would hold it. M^-1 A differs from the
 // identity only by the unsymmetric part and by the temperature changes since
 // M was made, which are small, so a few iterations reach the tolerance; a
 // stationary refinement x += M^-1 (b - A x) would need M^-1 (A - M) to be
@@ -265,15 +266,12 @@ bool DirectSolver::iterateOnSymmetricPart(int maximumIterations)
     // Far below what single precision resolves: the solution is rounded to
     // it afterwards.
     constexpr double tolerance = 1e-12;
-    if (result.size() != scaledRhs.size() || !result.allFinite()) {
-        result.setZero(scaledRhs.size());
-    }
     Eigen::BiCGSTAB<DoubleMatrix, FactorPreconditioner> bicgstab;
     bicgstab.preconditioner().factor = &ldlt;
     bicgstab.setTolerance(tolerance);
     bicgstab.setMaxIterations(maximumIterations);
     bicgstab.compute(scaled);
-    residual = result;
+    residual = ldlt.solve(scaledRhs);
     result = bicgstab.solveWithGuess(scaledRhs, residual);
     lastIterations = static_cast<int>(bicgstab.iterations());
     return bicgstab.info() == Eigen::Success && result.allFinite();

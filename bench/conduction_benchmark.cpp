@@ -510,8 +510,8 @@ void paintedStepCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// Both strips at the tiny time steps, where the direct solve (LU on a plate
-// of several materials) takes over.
+// Both strips at the tiny time steps, where the direct solve (BiCGSTAB on the
+// symmetric part's factor) takes over.
 void paintedTinyTimeStepCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"ic", "dt_exp", "paint"});

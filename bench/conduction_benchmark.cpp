@@ -1,7 +1,8 @@
 // Times the conduction step on the default 455 x 256 grid: a step some frames
-// after a load, the first step after a load, the part of a step that is not
-// the BiCGSTAB solve, and the direct solve that stands in for BiCGSTAB where it
-// gives no usable solution.
+// after a load, the first step after a load, the frames a user sees after a
+// load, the part of a step that is not the BiCGSTAB solve, the direct solve
+// that stands in for BiCGSTAB where it gives no usable solution, and the
+// products of the solve and their row-ordered copy.
 //
 //   pelmora_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -14,14 +15,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include <omp.h>
 
 #include "materials/MaterialFolder.h"
 #include "sim/ConductionSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
+#include "sim/RowParallelMatrix.h"
 
 namespace {
 
@@ -212,8 +218,10 @@ void BM_PaintedFirstStep(benchmark::State& state)
 // The fallback alone on a warmed-up field's system: a refactorisation of the
 // analysed pattern (analysed = 1), or analysis and factorisation by a solver
 // that has not seen the pattern (analysed = 0). The painted variant's last
-// argument is the strips (see Painting): there the step's direct solve is the
-// refined LDL^T of the nearly symmetric system.
+// argument is the strips (see Painting): there the step's direct solve is
+// BiCGSTAB on the LDL^T factor of the nearly symmetric system's symmetric
+// part. A held frame's iterations on an earlier factor are timed by
+// BM_LaterFrames.
 void directSolve(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
@@ -233,14 +241,16 @@ void directSolve(benchmark::State& state, int painting)
     for (auto _ : state) {
         state.PauseTiming();
         solver.solution = start;
-        if (!analysed) {
+        if (analysed) {
+            solver.directSolver.forgetFactorisation();
+        } else {
             solver.directSolver.forgetAnalysis();
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(solver.solveDirectly());
     }
     state.counters["cholesky"] = solver.directSolver.usesCholesky() ? 1 : 0;
-    state.counters["refinements"] = solver.directSolver.refinements;
+    state.counters["iterations"] = solver.directSolver.lastIterations;
 }
 
 void BM_DirectSolve(benchmark::State& state)
@@ -296,6 +306,135 @@ void BM_OutsideSolve(benchmark::State& state)
     state.counters["solve_ms"] = 1e3 * solveSeconds / steps;
 }
 
+// Runs the products on `threads` threads (0: all cores) and restores the
+// default when the case ends.
+class ThreadCount {
+public:
+    explicit ThreadCount(long long threads)
+    {
+        omp_set_num_threads(threads > 0 ? static_cast<int>(threads) : omp_get_num_procs());
+    }
+    ~ThreadCount() { omp_set_num_threads(omp_get_num_procs()); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+};
+
+// BM_Step on a chosen number of threads, in wall time: the products of the
+// solve run on all of them.
+void BM_StepOnThreads(benchmark::State& state)
+{
+    const ThreadCount threads(state.range(2));
+    BM_Step(state);
+    state.counters["threads"] = omp_get_max_threads();
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What a user sees after loading a condition at a time step: the first frame
+// (numbering, and where BiCGSTAB fails, analysis and factorisation), the
+// second, and then frames 3 to 10, each timed on the wall clock. The
+// iteration's time is the mean of frames 3 to 10; counters give the worst of
+// them and the first frame. One load per repetition.
+void BM_LaterFrames(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    std::srand(1);
+    CellGrid loaded;
+    fillInitialCondition(loaded, static_cast<int>(state.range(0)), windowWidth, windowHeight);
+    const float timeStep = timeStepFor(static_cast<int>(state.range(1)));
+    constexpr int firstTimed = 3;
+    constexpr int lastTimed = 10;
+    double worst = 0.0;
+    double first = 0.0;
+    StepCounters counters;
+    for (auto _ : state) {
+        CellGrid grid = loaded;
+        auto solver = std::make_unique<ConductionSolver>();
+        solver->timeStep = timeStep;
+        double timed = 0.0;
+        for (int frame = 1; frame <= lastTimed; ++frame) {
+            const double start = wallSeconds();
+            solver->step(grid, materials(), frame == 1);
+            const double seconds = wallSeconds() - start;
+            if (frame == 1) {
+                first = std::max(first, seconds);
+            }
+            if (frame >= firstTimed) {
+                timed += seconds;
+                worst = std::max(worst, seconds);
+                counters.add(solver->lastStep);
+            }
+        }
+        state.SetIterationTime(timed / (lastTimed - firstTimed + 1));
+    }
+    const auto frames = static_cast<double>(state.iterations() * (lastTimed - firstTimed + 1));
+    state.counters["bicgstab_iterations"] = static_cast<double>(counters.iterations) / frames;
+    state.counters["direct_share"] = static_cast<double>(counters.directSolves) / frames;
+    state.counters["worst_ms"] = 1e3 * worst;
+    state.counters["first_ms"] = 1e3 * first;
+}
+
+// One product of the default scene's matrix with a vector, as BiCGSTAB forms
+// it (v = A y): by Eigen's column-major kernel (threads = -1), or through the
+// row-ordered copy on 1 or all (0) threads.
+void BM_Product(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    Scene scene(0, -3);
+    ConductionSolver& solver = scene.solver;
+    solver.assemble(scene.grid, materials());
+    solver.buildMatrix();
+    const Eigen::VectorXf x = solver.solution;
+    Eigen::VectorXf y(x.size());
+    if (state.range(0) < 0) {
+        for (auto _ : state) {
+            y.noalias() = solver.matrix * x;
+            benchmark::ClobberMemory();
+        }
+        return;
+    }
+    const ThreadCount threads(state.range(0));
+    RowParallelMatrix rows;
+    rows.assign(solver.matrix);
+    for (auto _ : state) {
+        y.noalias() = rows * x;
+        benchmark::ClobberMemory();
+    }
+}
+
+// The row-ordered copy of the default scene's matrix: made for a new pattern
+// (refresh = 0), or refilled with the values of the same pattern (refresh =
+// 1), the cost a frame pays.
+void BM_RowCopy(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    Scene scene(0, -3);
+    ConductionSolver& solver = scene.solver;
+    solver.assemble(scene.grid, materials());
+    solver.buildMatrix();
+    const ThreadCount threads(0);
+    const bool refresh = state.range(0) != 0;
+    auto rows = std::make_unique<RowParallelMatrix>();
+    rows->assign(solver.matrix);
+    for (auto _ : state) {
+        if (!refresh) {
+            state.PauseTiming();
+            rows = std::make_unique<RowParallelMatrix>();
+            state.ResumeTiming();
+        }
+        rows->assign(solver.matrix);
+    }
+}
+
 void stepCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"ic", "dt_exp"});
@@ -318,6 +457,31 @@ void tinyTimeStepCases(benchmark::internal::Benchmark* b)
         }
     }
     b->Unit(benchmark::kMillisecond);
+}
+
+// The default scene and a slower ordinary step, on one thread and on all.
+void threadCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp", "threads"});
+    for (int exponent : {-3, -4}) {
+        for (int threads : {1, 0}) {
+            b->Args({0, exponent, threads});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Every condition at Down pressed 2, 3, 4, 6 and 44 times.
+void frameCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"ic", "dt_exp"});
+    for (int initialCondition = 0; initialCondition < 6; ++initialCondition) {
+        for (int exponent : {-5, -6, -7, -9, -47}) {
+            b->Args({initialCondition, exponent});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 void directSolveCases(benchmark::internal::Benchmark* b)
@@ -346,8 +510,8 @@ void paintedStepCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// Both strips at the tiny time steps, where the direct solve (LU on a plate
-// of several materials) takes over.
+// Both strips at the tiny time steps, where the direct solve (BiCGSTAB on the
+// symmetric part's factor) takes over.
 void paintedTinyTimeStepCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"ic", "dt_exp", "paint"});
@@ -382,5 +546,9 @@ BENCHMARK(BM_Step)->Apply(tinyTimeStepCases);
 BENCHMARK(BM_FirstStep)->Apply(tinyTimeStepCases);
 BENCHMARK(BM_DirectSolve)->Apply(directSolveCases);
 BENCHMARK(BM_OutsideSolve)->Apply(stepCases)->UseManualTime();
+BENCHMARK(BM_StepOnThreads)->Apply(threadCases);
+BENCHMARK(BM_LaterFrames)->Apply(frameCases);
+BENCHMARK(BM_Product)->ArgName("threads")->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RowCopy)->ArgName("refresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

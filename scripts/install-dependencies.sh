@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     libsfml-dev libeigen3-dev
     libgtest-dev googletest libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev libomp-dev
     xvfb xauth xdotool imagemagick libgl1-mesa-dri
 )
 

@@ -1,5 +1,7 @@
 #include "ConductionSolver.h"
 
+#include "CappedJacobiPreconditioner.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -71,6 +73,7 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
     directSolver.reset();
+    patternBuilt = false;
     failureReported = false;
     return true;
 }
@@ -114,11 +117,6 @@ struct ColumnView {
 
 void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
 {
-    // Keeps its capacity, so only the first assembly on a larger grid grows
-    // it. Reserving the exact size instead looks cheaper but is not: with no
-    // large block ever freed, glibc keeps serving setFromTriplets' equal-sized
-    // temporaries by mmap, and every step then pays hundreds of page faults.
-    triplets.clear();
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
 
@@ -161,10 +159,23 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
         }
     }
 
-    if (mixedMaterials) {
-        assembleStencil<true>(grid);
+    // The first assembly after a rebuild lists the entries for
+    // setFromTriplets; later ones write the values straight into the matrix.
+    if (patternBuilt) {
+        if (mixedMaterials) {
+            assembleStencil<true, true>(grid);
+        } else {
+            assembleStencil<false, true>(grid);
+        }
     } else {
-        assembleStencil<false>(grid);
+        // Keeps its capacity, so only the first assembly on a larger grid
+        // grows it.
+        triplets.clear();
+        if (mixedMaterials) {
+            assembleStencil<true, false>(grid);
+        } else {
+            assembleStencil<false, false>(grid);
+        }
     }
 }
 
@@ -190,9 +201,21 @@ bool ConductionSolver::bordersOtherFreeMaterial(const CellGrid& grid, std::size_
 // computed as 0.5 k_nb / (k_p + k_nb), the same quotient without k_p
 // cancelling itself. A missing slot keeps its 0.25 on the diagonal, as in
 // the plain stencil.
-template <bool mixed>
+template <bool mixed, bool inPlace>
 void ConductionSolver::assembleStencil(const CellGrid& grid)
 {
+    // Entries in the order setFromTriplets would see them, so that values
+    // written in place sum duplicates as it does.
+    std::size_t entry = 0;
+    float* values = matrix.valuePtr();
+    const auto emit = [&](std::int32_t row, std::int32_t column, float value) {
+        if constexpr (inPlace) {
+            tripletSlots.write(entry++, value, values);
+        } else {
+            triplets.emplace_back(row, column, value);
+        }
+    };
+
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
     const auto view = [&](std::size_t i) {
@@ -235,7 +258,7 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
                 if (neighbour.fixedTemperature) {
                     sum = weight * neighbour.temperature + sum;
                 } else {
-                    triplets.emplace_back(p, column.indices[row], -weight);
+                    emit(p, column.indices[row], -weight);
                 }
             };
             const auto missing = [&] {
@@ -277,78 +300,57 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
             rhs[p] = cell.previousTemperature * s + sum;
             // Four weights of 0.25 add up to 1 exactly: a cell with no face
             // between materials gets the plain diagonal either way.
-            triplets.emplace_back(p, p, s + (mixed ? weights : 1.0f));
+            emit(p, p, s + (mixed ? weights : 1.0f));
         }
     }
 }
 
+// After a rebuild, setFromTriplets makes the matrix, and the row-ordered copy
+// that the solve's products read is made from it. Afterwards the numbering,
+// and with it the pattern, stays until the next rebuild: assembly has written
+// the new values into the matrix in place, bit for bit what setFromTriplets
+// would give, and the copy takes them through its permutation.
 void ConductionSolver::buildMatrix()
 {
-    matrix.setFromTriplets(triplets.begin(), triplets.end());
-}
-
-float ConductionSolver::residualNorm(const Eigen::VectorXf& x) const
-{
-    return (rhs - matrix * x).stableNorm();
-}
-
-namespace {
-
-// Eigen's Jacobi preconditioner, counting how often BiCGSTAB applies it: twice
-// per iteration, so the count gives the iterations performed. BiCGSTAB's own
-// count starts again from zero at its first restart.
-class CountingPreconditioner : public Eigen::DiagonalPreconditioner<float> {
-public:
-    template <typename Rhs>
-    auto solve(const Eigen::MatrixBase<Rhs>& b) const
-    {
-        ++applications;
-        return Eigen::DiagonalPreconditioner<float>::solve(b);
+    if (patternBuilt) {
+        rowMatrix.refreshValues();
+        return;
     }
-
-    mutable long long applications = 0;
-};
-
-} // namespace
+    tripletSlots.build(triplets, matrix);
+    rowMatrix.assign(matrix);
+    patternBuilt = true;
+}
 
 // Attempts continue from the previous attempt's result until one reaches the
-// tolerance. Anything else is no usable solution, and the step turns to the
-// direct solve:
+// tolerance, as the single attempt of at most n iterations and its repeats
+// are specified, on the same bits (the row-parallel products and the capped
+// preconditioner change no result). Anything else is no usable solution, and
+// the step turns to the fallback:
+// - the iteration cap, counted over all attempts as performed (BiCGSTAB's own
+//   count starts again at its first restart). The preconditioner ends the
+//   attempt that reaches it, so every solve that finishes within the cap is
+//   exactly the specified one;
 // - an attempt that returns a non-finite value (a breakdown): every later
 //   attempt would start from it;
-// - an attempt that ends short of the tolerance without lowering the true
-//   residual ||rhs - matrix x||: the next would start from the same point and
-//   repeat it exactly;
-// - the iteration cap, over all attempts. It lets through the solves of
-//   ordinary time steps (below 250 iterations from 1e-4 up on the 455 x 256
-//   grid) and hands the slow ones at tiny time steps to the direct solve, so
-//   that cap and direct solve together stay within about a second and a half
-//   there. BiCGSTAB starts its iteration count again at its first restart, so
-//   an attempt allowed m iterations may run 2m - 1: each attempt is allowed
-//   half of what is left, rounded up, and is charged what it performed;
 // - a "converged" solution outside the range that bounds the exact one:
 //   single precision can report convergence on its recursively updated
 //   residual while the true one is large.
-// An attempt that converges within the cap is not changed by any of them.
-bool ConductionSolver::solve()
+bool ConductionSolver::solve(long long cap)
 {
     lastStep = StepStatistics{};
-    Eigen::BiCGSTAB<SparseMatrix, CountingPreconditioner> bicgstab;
+    Eigen::BiCGSTAB<RowParallelMatrix, CappedJacobiPreconditioner> bicgstab;
     bicgstab.setTolerance(tolerance);
-    bicgstab.compute(matrix);
+    bicgstab.setMaxIterations(unknownCount);
+    bicgstab.compute(rowMatrix);
+    CappedJacobiPreconditioner& counter = bicgstab.preconditioner();
+    counter.startCount(cap);
 
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        const long long left = iterationCap - lastStep.iterations;
-        if (left <= 0) {
-            return false;
-        }
-        bicgstab.setMaxIterations(std::min<long long>(unknownCount, (left + 1) / 2));
-        bicgstab.preconditioner().applications = 0;
         attemptStart.swap(solution);
         solution = bicgstab.solveWithGuess(rhs, attemptStart);
         lastStep.attempts = attempt;
-        lastStep.iterations += bicgstab.preconditioner().applications / 2;
-        if (!solution.allFinite()) {
+        lastStep.iterations = counter.iterationsPerformed();
+        if (counter.capReached() || !solution.allFinite()) {
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
@@ -356,11 +358,13 @@ bool ConductionSolver::solve()
             lastStep.converged = solutionWithinBounds(0.01f, 1e-4f);
             return lastStep.converged;
         }
-        if (!(residualNorm(solution) < residualNorm(attemptStart))) {
-            return false;
-        }
     }
     return false;
+}
+
+bool ConductionSolver::solve()
+{
+    return solve(iterationCap);
 }
 
 // The same system, solved in double precision by factorisation; BiCGSTAB's
@@ -374,22 +378,65 @@ bool ConductionSolver::solve()
 bool ConductionSolver::solveDirectly()
 {
     lastStep.directSolve = true;
+    const int factorisations = directSolver.factorisations;
+    bool solved = false;
     if (!mixedMaterials) {
-        return directSolver.solve(matrix, rhs, solution) && solutionWithinBounds(1.0f, 0.1f);
-    }
-    // Row p times its share of a cell and k_p is a balance of face fluxes
-    // that both sides of a face share: nearly symmetric.
-    const std::size_t rows = unknownIndex.front().size();
-    for (std::size_t i = 0; i < unknownIndex.size(); ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-            const std::int32_t p = unknownIndex[i][j];
-            if (p != -1) {
-                directScale[p] = cellShare[p] * static_cast<double>(conductivity[i * rows + j]);
+        solved = directSolver.solve(matrix, rhs, solution);
+    } else {
+        // Row p times its share of a cell and k_p is a balance of face fluxes
+        // that both sides of a face share: nearly symmetric.
+        const std::size_t rows = unknownIndex.front().size();
+        for (std::size_t i = 0; i < unknownIndex.size(); ++i) {
+            for (std::size_t j = 0; j < rows; ++j) {
+                const std::int32_t p = unknownIndex[i][j];
+                if (p != -1) {
+                    directScale[p] = cellShare[p] * static_cast<double>(conductivity[i * rows + j]);
+                }
             }
         }
+        solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
     }
-    return directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution) &&
-           solutionWithinBounds(1.0f, 0.1f);
+    lastStep.factorised = directSolver.factorisations != factorisations;
+    return solved && solutionWithinBounds(1.0f, 0.1f);
+}
+
+// A frame that needed the fallback is followed, at the same time step and
+// numbering, by frames whose systems differ only through the temperatures,
+// on which BiCGSTAB would most likely spend the cap in vain again. Those go
+// straight to the fallback, which solves them exactly. As the field smooths,
+// BiCGSTAB often becomes cheap again (on the 455 x 256 grid, later frames at
+// time steps of 1e-6 and below need a few tens of iterations or fewer after 2
+// to 10 frames), so the held frames try it now and then, allowed about what
+// one fallback frame costs: at the 1st, 3rd, 7th and 15th held frame, then
+// every 16th.
+long long ConductionSolver::bicgstabAllowance(bool renumbered)
+{
+    if (renumbered || !(timeStep == heldTimeStep)) {
+        fallbackHeld = false;
+    }
+    if (!fallbackHeld) {
+        return iterationCap;
+    }
+    ++heldFrames;
+    if (heldFrames < nextRetry) {
+        return 0;
+    }
+    retryInterval = std::min(2 * retryInterval, longestRetryInterval);
+    nextRetry = heldFrames + retryInterval;
+    return std::min(retryIterationCap, iterationCap);
+}
+
+void ConductionSolver::holdFallback()
+{
+    if (!lastStep.directSolve) {
+        fallbackHeld = false;
+    } else if (!fallbackHeld) {
+        fallbackHeld = true;
+        heldTimeStep = timeStep;
+        heldFrames = 0;
+        retryInterval = 1;
+        nextRetry = 1;
+    }
 }
 
 void ConductionSolver::writeBack(CellGrid& grid) const
@@ -429,13 +476,16 @@ bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeSha
 void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver)
 {
     lastStep = StepStatistics{};
-    renumber(grid, resetSolver);
+    const bool renumbered = renumber(grid, resetSolver);
     if (unknownCount == 0) {
         return;
     }
     assemble(grid, materials);
     buildMatrix();
-    lastStep.solved = solve() || solveDirectly();
+    const long long allowance = bicgstabAllowance(renumbered);
+    lastStep.skippedBiCGSTAB = allowance == 0;
+    lastStep.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
+    holdFallback();
     if (lastStep.solved) {
         writeBack(grid);
     } else if (!failureReported) {

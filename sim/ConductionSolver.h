@@ -7,6 +7,8 @@
 
 #include "CellGrid.h"
 #include "DirectSolver.h"
+#include "RowParallelMatrix.h"
+#include "TripletSlots.h"
 #include "materials/MaterialLibrary.h"
 
 // Advances a CellGrid by one implicit time step of 2-D heat conduction: one
@@ -22,6 +24,8 @@ public:
         long long iterations = 0;  // BiCGSTAB iterations performed, over all attempts
         bool converged = false;  // BiCGSTAB's solution was usable
         bool directSolve = false;  // the fallback ran
+        bool skippedBiCGSTAB = false;  // the fallback ran without a BiCGSTAB attempt first
+        bool factorised = false;  // the fallback factorised the matrix rather than iterating on an earlier factor
         bool solved = false;  // new temperatures were written back
     };
 
@@ -32,7 +36,8 @@ public:
     bool renumber(const CellGrid& grid, bool resetSolver);
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
-    bool solve();  // BiCGSTAB; false: no usable solution
+    bool solve();  // BiCGSTAB within iterationCap; false: no usable solution
+    bool solve(long long cap);  // the same within `cap` iterations
     bool solveDirectly();  // the fallback; false: no solution at all (see there)
     void writeBack(CellGrid& grid) const;
 
@@ -49,6 +54,11 @@ public:
     // BiCGSTAB iterations allowed in one step, over all its attempts, counted
     // as performed (see solve()).
     long long iterationCap = 300;
+    // What a frame that goes straight to the fallback allows BiCGSTAB when it
+    // tries it again (see bicgstabAllowance()), and how far apart those tries
+    // grow.
+    long long retryIterationCap = 50;
+    int longestRetryInterval = 16;
 
     // Whether two adjacent cells hold different materials, found at a
     // rebuild. Only then does a step look up any neighbour's conductivity.
@@ -58,8 +68,12 @@ public:
     DirectSolver directSolver;
 
 private:
-    template <bool mixed>
+    template <bool mixed, bool inPlace>
     void assembleStencil(const CellGrid& grid);
+    // The BiCGSTAB iterations this frame allows, 0 for none, and what the
+    // frame's outcome means for the next.
+    long long bicgstabAllowance(bool renumbered);
+    void holdFallback();
     // Whether the fixed cell (i, j) is next to a free cell of another material.
     bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
     void findCellShares(const CellGrid& grid);
@@ -67,7 +81,6 @@ private:
     // Whether the solution lies within the range that bounds the exact one,
     // widened by these shares of its width and of the largest magnitude.
     bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
-    float residualNorm(const Eigen::VectorXf& x) const;
 
     // Set when the warning has been written, so a persisting failure writes
     // one line until the next reset rather than one per frame.
@@ -94,4 +107,19 @@ private:
     // The starting point of the current attempt; swapped with solution, so
     // keeping it costs no copy.
     Eigen::VectorXf attemptStart;
+
+    // Where each assembled entry lands in `matrix`, and the row-ordered copy
+    // of `matrix` that BiCGSTAB's products read; both made at the first build
+    // after a rebuild.
+    TripletSlots tripletSlots;
+    RowParallelMatrix rowMatrix;
+    bool patternBuilt = false;
+
+    // Frames going straight to the fallback: since when, at which time step,
+    // and when BiCGSTAB is tried again.
+    bool fallbackHeld = false;
+    float heldTimeStep = 0.0f;
+    int heldFrames = 0;
+    int retryInterval = 1;
+    int nextRetry = 1;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <Eigen/IterativeLinearSolvers>
 
 namespace {
@@ -15,6 +14,28 @@ bool allFinite(const DirectSolver::FloatMatrix& matrix)
     const float* values = matrix.valuePtr();
     return std::all_of(values, values + matrix.nonZeros(), [](float v) { return std::isfinite(v); });
 }
+
+// Hands an existing factorisation to Eigen's iterative solvers as their
+// preconditioner.
+class FactorPreconditioner {
+public:
+    using Factor = Eigen::SimplicialLDLT<DirectSolver::DoubleMatrix>;
+
+    template <typename Matrix>
+    FactorPreconditioner& analyzePattern(const Matrix&) { return *this; }
+    template <typename Matrix>
+    FactorPreconditioner& factorize(const Matrix&) { return *this; }
+    template <typename Matrix>
+    FactorPreconditioner& compute(const Matrix&) { return *this; }
+    Eigen::VectorXd solve(const Eigen::VectorXd& b) const { return factor->solve(b); }
+    Eigen::ComputationInfo info() const { return Eigen::Success; }
+
+    const Factor* factor = nullptr;
+};
+
+// Iterations of BiCGSTAB on a fresh factor of the symmetric part: a plate
+// fresh from a random field with steel in it needs up to about ten.
+constexpr int freshFactorIterations = 30;
 
 } // namespace
 
@@ -64,6 +85,7 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
     luAnalysed = !symmetric;
     analysed = true;
     analysedNearlySymmetric = false;
+    factor = Factor::None;
     ++analyses;
 }
 
@@ -80,6 +102,7 @@ void DirectSolver::analyseNearlySymmetric(const FloatMatrix& matrix)
     luAnalysed = false;
     analysed = true;
     analysedNearlySymmetric = true;
+    factor = Factor::None;
     ++analyses;
 }
 
@@ -103,9 +126,82 @@ bool DirectSolver::solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rh
     return matrix.isCompressed() && allFinite(matrix) && rhs.allFinite();
 }
 
+// Iterations with the earlier factor M of a nearby matrix A as
+// preconditioner, from the last solution: conjugate gradients on the
+// symmetric system, iterative refinement (x += M^-1 (b - A x)) on LU's.
+// M differs from A only through the temperature-dependent properties since it
+// was made, so a few iterations reach the exact solution to far below what
+// single precision keeps. At least one iteration is made, so that a field
+// that changes little per frame is not held at the last one by a residual
+// that already looks small; they stop when one corrects no unknown by more
+// than `correctionLimit` kelvin.
+bool DirectSolver::iterateOnEarlierFactor()
+{
+    if (result.size() != scaledRhs.size() || !result.allFinite()) {
+        result.setZero(scaledRhs.size());
+    }
+    residual = scaledRhs - scaled * result;
+    if (factor == Factor::Lu) {
+        for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+            correction = lu.solve(residual);
+            result += correction;
+            const double largest = correction.cwiseAbs().maxCoeff();
+            if (!std::isfinite(largest)) {
+                return false;
+            }
+            if (largest <= correctionLimit) {
+                return true;
+            }
+            residual = scaledRhs - scaled * result;
+        }
+        return false;
+    }
+    preconditioned = ldlt.solve(residual);
+    direction = preconditioned;
+    double rho = residual.dot(preconditioned);
+    for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+        product.noalias() = scaled * direction;
+        const double alpha = rho / direction.dot(product);
+        correction = alpha * direction;
+        result += correction;
+        const double largest = correction.cwiseAbs().maxCoeff();
+        if (!std::isfinite(largest)) {
+            return false;
+        }
+        if (largest <= correctionLimit) {
+            return true;
+        }
+        residual -= alpha * product;
+        preconditioned = ldlt.solve(residual);
+        const double nextRho = residual.dot(preconditioned);
+        direction = preconditioned + (nextRho / rho) * direction;
+        rho = nextRho;
+    }
+    return false;
+}
+
+bool DirectSolver::factoriseAndSolve()
+{
+    if (!symmetric) {
+        return solveByLu();
+    }
+    lastIterations = 0;
+    ++factorisations;
+    factor = Factor::None;
+    ldlt.factorize(scaled);
+    if (ldlt.info() != Eigen::Success) {
+        return false;
+    }
+    factor = Factor::Matrix;
+    result = ldlt.solve(scaledRhs);
+    return result.allFinite();
+}
+
 bool DirectSolver::solveByLu()
 {
-    usedLu = true;
+    lastIterations = 0;
+    ++factorisations;
+    factor = Factor::None;
     if (!luAnalysed) {
         lu.analyzePattern(scaled);
         luAnalysed = true;
@@ -114,8 +210,9 @@ bool DirectSolver::solveByLu()
     if (lu.info() != Eigen::Success) {
         return false;
     }
+    factor = Factor::Lu;
     result = lu.solve(scaledRhs);
-    return true;
+    return result.allFinite();
 }
 
 bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution)
@@ -129,62 +226,46 @@ bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, 
         analyse(matrix);
     }
     scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
-    usedLu = false;
-    if (symmetric) {
-        ldlt.factorize(scaled);
-        if (ldlt.info() != Eigen::Success) {
-            return false;
-        }
-        result = ldlt.solve(scaledRhs);
-    } else if (!solveByLu()) {
-        return false;
-    }
-    if (!result.allFinite()) {
+    const bool solved = (factor != Factor::None && iterateOnEarlierFactor()) || factoriseAndSolve();
+    usedLu = factor == Factor::Lu;
+    if (!solved) {
         return false;
     }
     solution = result.cast<float>();
     return true;
 }
 
-namespace {
-
-// Hands an existing factorisation to Eigen's iterative solvers as their
-// preconditioner.
-class FactorPreconditioner {
-public:
-    using Factor = Eigen::SimplicialLDLT<DirectSolver::DoubleMatrix>;
-
-    template <typename Matrix>
-    FactorPreconditioner& analyzePattern(const Matrix&) { return *this; }
-    template <typename Matrix>
-    FactorPreconditioner& factorize(const Matrix&) { return *this; }
-    template <typename Matrix>
-    FactorPreconditioner& compute(const Matrix&) { return *this; }
-    Eigen::VectorXd solve(const Eigen::VectorXd& b) const { return factor->solve(b); }
-    Eigen::ComputationInfo info() const { return Eigen::Success; }
-
-    const Factor* factor = nullptr;
-};
-
-} // namespace
-
-// BiCGSTAB in double precision on the scaled matrix A, preconditioned by the
-// factor of its symmetric part M. M^-1 A differs from the identity only by
-// the unsymmetric part, which is small, so a few iterations reach the
-// tolerance; a stationary refinement x += M^-1 (b - A x) would need M^-1 (A -
-// M) to be small in norm, which a plate fresh from a random field with steel
-// in it (k varying by a sixth from cell to cell) does not give.
-bool DirectSolver::refine()
+bool DirectSolver::factoriseSymmetricPart()
 {
-    constexpr int maximumIterations = 30;
-    // Far below what single precision resolves: the solution is rounded to
-    // it afterwards.
-    constexpr double tolerance = 1e-12;
-    refinements = 0;
+    lastIterations = 0;
+    ++factorisations;
+    factor = Factor::None;
+    // The same pattern as at the analysis, with this frame's values.
+    const DoubleMatrix transposed = scaled.transpose();
+    symmetricPart = 0.5 * (scaled + transposed);
     ldlt.factorize(symmetricPart);
     if (ldlt.info() != Eigen::Success) {
         return false;
     }
+    factor = Factor::SymmetricPart;
+    return true;
+}
+
+// BiCGSTAB in double precision on the scaled matrix A, preconditioned by the
+// factor of a symmetric part M, from M^-1 b: not from the last solution,
+// whose residual at tiny time steps can already look small while the field
+// still changes (the step's system is then close to singular), so that a
+// residual criterion would hold it. M^-1 A differs from the
+// identity only by the unsymmetric part and by the temperature changes since
+// M was made, which are small, so a few iterations reach the tolerance; a
+// stationary refinement x += M^-1 (b - A x) would need M^-1 (A - M) to be
+// small in norm, which a plate fresh from a random field with steel in it (k
+// varying by a sixth from cell to cell) does not give.
+bool DirectSolver::iterateOnSymmetricPart(int maximumIterations)
+{
+    // Far below what single precision resolves: the solution is rounded to
+    // it afterwards.
+    constexpr double tolerance = 1e-12;
     Eigen::BiCGSTAB<DoubleMatrix, FactorPreconditioner> bicgstab;
     bicgstab.preconditioner().factor = &ldlt;
     bicgstab.setTolerance(tolerance);
@@ -192,10 +273,12 @@ bool DirectSolver::refine()
     bicgstab.compute(scaled);
     residual = ldlt.solve(scaledRhs);
     result = bicgstab.solveWithGuess(scaledRhs, residual);
-    refinements = static_cast<int>(bicgstab.iterations());
+    lastIterations = static_cast<int>(bicgstab.iterations());
     return bicgstab.info() == Eigen::Success && result.allFinite();
 }
 
+// An earlier factor serves while it converges within a few iterations; then
+// the symmetric part is factorised afresh, and LU is the last resort.
 bool DirectSolver::solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs,
                                         const Eigen::VectorXd& rowScale, Eigen::VectorXf& solution)
 {
@@ -209,15 +292,16 @@ bool DirectSolver::solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::
     } else {
         analyseNearlySymmetric(matrix);
     }
-    // The same pattern as at the analysis, with this frame's values.
-    const DoubleMatrix transposed = scaled.transpose();
-    symmetricPart = 0.5 * (scaled + transposed);
     scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
-    usedLu = false;
-    if (!refine() && !solveByLu()) {
-        return false;
+    bool solved = false;
+    if (factor == Factor::SymmetricPart) {
+        solved = iterateOnSymmetricPart(reuseIterations);
+    } else if (factor == Factor::Lu) {
+        solved = iterateOnEarlierFactor();
     }
-    if (!result.allFinite()) {
+    solved = solved || (factoriseSymmetricPart() && iterateOnSymmetricPart(freshFactorIterations)) || solveByLu();
+    usedLu = factor == Factor::Lu;
+    if (!solved) {
         return false;
     }
     solution = result.cast<float>();

@@ -4,18 +4,17 @@
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseLU>
 
-// Solves a conduction step's assembled system by sparse factorisation in
-// double precision: the step's fallback where single-precision BiCGSTAB gives
-// no usable solution. It needs no convergence, so it succeeds on every system
-// that has a finite solution, at any time step.
+// Solves a conduction step's assembled system in double precision, to far
+// below what single precision resolves: the step's fallback where
+// single-precision BiCGSTAB gives no usable solution. It needs no convergence
+// of BiCGSTAB, so it succeeds on every system that has a finite solution, at
+// any time step.
 //
 // The stencil's matrix is symmetric except in rows whose mirrored slot names a
 // neighbour twice (-0.5 instead of -0.25). Halving such a row once per doubled
 // entry makes it symmetric, and then positive definite wherever the step is
 // well posed, so a sparse LDL^T factorisation serves; a matrix that is not
-// symmetric after this scaling is factorised by LU instead. The ordering and
-// symbolic analysis are kept until the next reset (or a change of pattern), so
-// a fallback in the frames after the first only factorises the values.
+// symmetric after this scaling is factorised by LU instead.
 //
 // On a plate of several materials no row scaling makes the matrix symmetric:
 // scaling row p by k_p (and by the share of a cell that an edge insulator's
@@ -25,14 +24,23 @@
 // allows. So such a system is solved by BiCGSTAB in double precision,
 // preconditioned by the LDL^T factor of the scaled matrix's symmetric part: a
 // handful of iterations. Only where that does not converge does it go to LU.
+//
+// Factorising is the expensive part (a quarter to half a second on the
+// default grid), and from one frame to the next the matrix changes only
+// through the temperature-dependent properties. So a solve after the first on
+// the same pattern iterates from the last solution with the factorisation it
+// already has as preconditioner (see iterateOnEarlierFactor()): a few
+// triangular solves. Only when that does not converge within a few iterations
+// are the values factorised again. The ordering and symbolic analysis are
+// kept until the next reset (or a change of pattern).
 class DirectSolver {
 public:
     using FloatMatrix = Eigen::SparseMatrix<float>;
     using DoubleMatrix = Eigen::SparseMatrix<double>;
 
     // Writes the solution of matrix x = rhs into `solution`; false, leaving
-    // `solution` as it was, when the system holds a non-finite value or the
-    // factorisation finds no finite solution.
+    // `solution` as it was, when the system holds a non-finite value or no
+    // finite solution is found.
     bool solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution);
 
     // The same for a matrix whose rows, each multiplied by its entry of
@@ -40,47 +48,80 @@ public:
     bool solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
                               Eigen::VectorXf& solution);
 
-    // Forgets the analysed pattern: the step calls it when it numbers the
-    // cells anew, and the next solve analyses the matrix it is given. The
-    // analysis of a nearly symmetric matrix depends on its pattern alone,
-    // which the next solve compares anyway: it is kept, so that a stroke of
-    // material, which changes values but no pattern, costs no new analysis.
+    // Forgets the analysed pattern and the factorisation: the step calls it
+    // when it numbers the cells anew, and the next solve factorises the matrix
+    // it is given. The analysis of a nearly symmetric matrix depends on its
+    // pattern alone, which the next solve compares anyway: it is kept, so
+    // that a stroke of material, which changes values but no pattern, costs
+    // no new analysis.
     void reset()
     {
         analysed = analysed && analysedNearlySymmetric;
+        factor = Factor::None;
     }
     // Forgets every analysis: the next solve starts as a new solver would.
-    void forgetAnalysis() { analysed = false; }
+    void forgetAnalysis()
+    {
+        analysed = false;
+        factor = Factor::None;
+    }
+    // Forgets the factorisation but not the analysis: the next solve
+    // factorises the values again.
+    void forgetFactorisation() { factor = Factor::None; }
 
-    // Whether the last solve factorised by LDL^T (with or without
-    // refinement) rather than by LU.
+    // Whether the last solve used an LDL^T factor (of the matrix or of its
+    // symmetric part) rather than LU.
     bool usesCholesky() const { return !usedLu; }
     // Times a pattern was analysed: once per new numbering at most.
     int analyses = 0;
-    // Preconditioned iterations of the last nearly symmetric solve.
-    int refinements = 0;
+    // Times values were factorised.
+    int factorisations = 0;
+    // The last solution in double precision, before rounding to single.
+    const Eigen::VectorXd& solutionInDouble() const { return result; }
+    // Iterations the last solve made with a factor as preconditioner: on an
+    // earlier factorisation, or (nearly symmetric) on a fresh one; 0 when a
+    // fresh factorisation solved it directly.
+    int lastIterations = 0;
+
+    // The largest correction, in kelvin, of the last iteration on an earlier
+    // factorisation of the matrix, and how many iterations a solve on an
+    // earlier factorisation may take before the values are factorised afresh.
+    double correctionLimit = 1e-7;
+    int reuseIterations = 6;
 
 private:
+    // What the kept factorisation is of.
+    enum class Factor { None, Matrix, SymmetricPart, Lu };
+
     bool samePattern(const FloatMatrix& matrix, bool nearly) const;
     void analyse(const FloatMatrix& matrix);
     void analyseNearlySymmetric(const FloatMatrix& matrix);
     void copyScaledValues(const FloatMatrix& matrix);
     static bool solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs);
+    bool iterateOnEarlierFactor();
+    bool iterateOnSymmetricPart(int maximumIterations);
+    bool factoriseAndSolve();
+    bool factoriseSymmetricPart();
     bool solveByLu();
-    bool refine();
 
     bool analysed = false;
     bool analysedNearlySymmetric = false;
     bool symmetric = false;
     bool usedLu = false;
     bool luAnalysed = false;
+    Factor factor = Factor::None;
     Eigen::VectorXd rowWeight;
     DoubleMatrix scaled;
     DoubleMatrix symmetricPart;
     Eigen::VectorXd scaledRhs;
+    // The last solution, in double: the next solve's starting point.
     Eigen::VectorXd result;
+    // The iterations' work vectors, kept between frames.
     Eigen::VectorXd residual;
     Eigen::VectorXd correction;
+    Eigen::VectorXd preconditioned;
+    Eigen::VectorXd direction;
+    Eigen::VectorXd product;
     Eigen::SimplicialLDLT<DoubleMatrix> ldlt;
     Eigen::SparseLU<DoubleMatrix> lu;
 };

@@ -361,7 +361,9 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
 // the direct solve writes the step: BiCGSTAB in double, preconditioned by
 // LDL^T of the scaled matrix's symmetric part, must give the exact solution
 // of the unsymmetric system,
-// compared with a dense solve in double precision.
+// compared with a dense solve in double precision. The frames after the
+// first differ only through the temperatures, so they iterate on the first
+// frame's factor rather than factorising again.
 TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
 {
     const MaterialLibrary materials = shippedLibrary();
@@ -373,7 +375,8 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         ASSERT_TRUE(solver.lastStep.solved);
         ASSERT_TRUE(solver.lastStep.directSolve);
         EXPECT_TRUE(solver.directSolver.usesCholesky());
-        EXPECT_GE(solver.directSolver.refinements, 1);
+        EXPECT_GE(solver.directSolver.lastIterations, 1);
+        EXPECT_EQ(solver.lastStep.factorised, stepNumber == 0);
 
         const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
         const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rhs.cast<double>());
@@ -389,6 +392,7 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         EXPECT_LT(deviation, 1e-3) << "step " << stepNumber;
     }
     EXPECT_EQ(solver.directSolver.analyses, 1);
+    EXPECT_EQ(solver.directSolver.factorisations, 1);
 }
 
 // A matrix whose symmetric part is zero leaves nothing to precondition

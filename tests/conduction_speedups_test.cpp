@@ -1,0 +1,268 @@
+// What makes the step fast must not change what it computes: the fallback
+// held across frames and iterating on an earlier factorisation, the cap that
+// leaves the specified solve alone, the matrix refilled in place, and the
+// products on several threads.
+#include <cstring>
+#include <string>
+
+#include <omp.h>
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseLU>
+
+#include <gtest/gtest.h>
+
+#include "sim/ConductionSolver.h"
+#include "sim/PlateEditing.h"
+#include "GridChecks.h"
+
+namespace {
+
+using pelmora::testing::initialCondition;
+
+constexpr float tolerance = 1.1920929e-07f;
+
+const MaterialLibrary& aluminium()
+{
+    static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    return library;
+}
+
+bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+// The step's system solved from scratch, independently of the fallback's
+// scaling and reuse: sparse LU in double precision.
+Eigen::VectorXd freshSolution(const ConductionSolver& solver)
+{
+    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu(matrix);
+    return lu.solve(solver.rhs.cast<double>());
+}
+
+// FixedLeftEdge on 40 x 30 cells at time step 1e-6, with a cap of three
+// iterations, which no BiCGSTAB solve there meets on any machine: every frame
+// needs the fallback. Over 20 frames the fallback's answers, held frames and
+// iterations on the first frame's factorisation included, stay within 1e-6 K
+// of a fresh factorisation of each frame's system; the values were
+// factorised only once.
+TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
+{
+    CellGrid grid = initialCondition(1, 120, 90);
+    ConductionSolver solver;
+    solver.timeStep = 1e-6f;
+    solver.iterationCap = 3;
+    int skipped = 0;
+    for (int frame = 1; frame <= 20; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        solver.step(grid, aluminium(), frame == 1);
+        ASSERT_TRUE(solver.lastStep.solved);
+        ASSERT_TRUE(solver.lastStep.directSolve);
+        skipped += solver.lastStep.skippedBiCGSTAB ? 1 : 0;
+        const Eigen::VectorXd expected = freshSolution(solver);
+        EXPECT_LT((solver.directSolver.solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
+        if (frame > 1) {
+            EXPECT_GT(solver.directSolver.lastIterations, 0);
+        }
+    }
+    EXPECT_EQ(solver.directSolver.factorisations, 1);
+    EXPECT_GT(skipped, 10);
+}
+
+// The frames after one that needed the fallback skip BiCGSTAB, trying it
+// only now and then; a new time step or a new numbering goes through
+// BiCGSTAB first.
+TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
+{
+    CellGrid grid = initialCondition(1, 120, 90);
+    ConductionSolver solver;
+    solver.timeStep = 1e-6f;
+    solver.iterationCap = 3;
+    std::string tried;
+    const auto step = [&](bool reset) {
+        solver.step(grid, aluminium(), reset);
+        tried += solver.lastStep.skippedBiCGSTAB ? '-' : 'B';
+        EXPECT_TRUE(solver.lastStep.directSolve);
+    };
+    for (int frame = 1; frame <= 8; ++frame) {
+        step(frame == 1);
+    }
+    EXPECT_EQ(tried, "BB-B---B");  // the 1st, 3rd and 7th held frames try again
+
+    tried.clear();
+    solver.timeStep = 1e-7f;
+    step(false);
+    step(false);
+    step(false);
+    EXPECT_EQ(tried, "BB-");
+
+    tried.clear();
+    step(true);
+    step(false);
+    step(false);
+    EXPECT_EQ(tried, "BB-");
+}
+
+// Back at an ordinary time step, BiCGSTAB solves the frame again, on the
+// specified path: held frames do not outlast the time step that caused them.
+TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
+{
+    CellGrid grid = initialCondition(1, 120, 90);
+    ConductionSolver solver;
+    solver.timeStep = 1e-6f;
+    solver.iterationCap = 3;
+    for (int frame = 1; frame <= 3; ++frame) {
+        solver.step(grid, aluminium(), frame == 1);
+    }
+    ASSERT_TRUE(solver.lastStep.skippedBiCGSTAB);
+
+    solver.iterationCap = 300;
+    solver.timeStep = 0.001f;
+    solver.step(grid, aluminium(), false);
+    EXPECT_TRUE(solver.lastStep.converged);
+    EXPECT_FALSE(solver.lastStep.directSolve);
+    EXPECT_GT(solver.lastStep.iterations, 3);
+}
+
+// A held frame whose retry converges ends the hold: the next frame is a
+// plain BiCGSTAB frame again.
+TEST(HeldFallback, RetryThatConvergesEndsTheHold)
+{
+    CellGrid grid = initialCondition(1, 120, 90);
+    ConductionSolver solver;
+    solver.timeStep = 0.001f;
+    solver.iterationCap = 3;
+    solver.step(grid, aluminium(), true);
+    ASSERT_TRUE(solver.lastStep.directSolve);
+    solver.iterationCap = 300;  // the retry of the next frame now has room
+    solver.step(grid, aluminium(), false);
+    EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
+    EXPECT_TRUE(solver.lastStep.converged);
+    for (int frame = 0; frame < 3; ++frame) {
+        solver.step(grid, aluminium(), false);
+        EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
+        EXPECT_TRUE(solver.lastStep.converged);
+    }
+}
+
+// The step's single attempt, against Eigen's own solver on the same system
+// with at most n iterations: a cap of exactly the iterations it needs
+// changes nothing, bit for bit; one fewer ends it at the cap and hands the
+// frame to the fallback.
+TEST(StepIterationCap, LeavesTheSpecifiedSolveAloneUpToTheCap)
+{
+    CellGrid grid = initialCondition(0, 360, 270);
+    ConductionSolver solver;
+    solver.renumber(grid, true);
+    solver.assemble(grid, aluminium());
+    solver.buildMatrix();
+    const Eigen::VectorXf guess = solver.solution;
+
+    Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
+    reference.setTolerance(tolerance);
+    reference.setMaxIterations(solver.unknownCount);
+    reference.compute(solver.matrix);
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    ASSERT_EQ(reference.info(), Eigen::Success);
+    const long long needed = reference.iterations();
+
+    ASSERT_TRUE(solver.solve(needed));
+    EXPECT_EQ(solver.lastStep.attempts, 1);
+    EXPECT_EQ(solver.lastStep.iterations, needed);
+    EXPECT_TRUE(sameBits(solver.solution, expected));
+
+    solver.solution = guess;
+    EXPECT_FALSE(solver.solve(needed - 1));
+    EXPECT_EQ(solver.lastStep.iterations, needed - 1);
+    EXPECT_FALSE(solver.lastStep.converged);
+    EXPECT_TRUE(solver.solveDirectly());
+}
+
+// Whole steps of every initial condition on 1, 2 and 4 threads: each frame
+// that BiCGSTAB solves writes back, bit for bit, what Eigen's own solver
+// gives on the same system.
+class StepThreads : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { omp_set_num_threads(GetParam()); }
+    void TearDown() override { omp_set_num_threads(omp_get_num_procs()); }
+};
+
+TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
+{
+    for (int index = 0; index < 6; ++index) {
+        SCOPED_TRACE("initial condition " + std::to_string(index));
+        CellGrid grid = initialCondition(index, 300, 180);
+        ConductionSolver solver;
+        for (int frame = 1; frame <= 3; ++frame) {
+            solver.step(grid, aluminium(), frame == 1);
+            ASSERT_TRUE(solver.lastStep.converged);
+
+            // The same frame's system, assembled afresh and solved by Eigen.
+            Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
+            reference.setTolerance(tolerance);
+            reference.setMaxIterations(solver.unknownCount);
+            reference.compute(solver.matrix);
+            Eigen::VectorXf expected(solver.unknownCount);
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                    const std::int32_t p = solver.unknownIndex[i][j];
+                    if (p != -1) {
+                        expected[p] = grid[i][j].previousTemperature;
+                    }
+                }
+            }
+            expected = reference.solveWithGuess(solver.rhs, Eigen::VectorXf(expected));
+            EXPECT_EQ(reference.iterations(), solver.lastStep.iterations);
+            EXPECT_TRUE(sameBits(solver.solution, expected)) << "frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConductionSolver, StepThreads, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+
+// The matrix refilled in place in a later frame is, bit for bit, the one a
+// solver that has not seen the grid builds with setFromTriplets, on a plate
+// of one material and on one with copper painted into it.
+TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
+{
+    MaterialLibrary materials = aluminium();
+    materials.push_back(Material(PELMORA_ASSETS "/materials/Copper.txt"));
+    ASSERT_TRUE(materials.back().valid);
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "copper painted in" : "aluminium only");
+        CellGrid grid = initialCondition(4, 150, 120);
+        if (painted) {
+            for (std::size_t i = 10; i < 30; ++i) {
+                for (std::size_t j = 5; j < 25; ++j) {
+                    grid[i][j].materialIndex = 1;
+                }
+            }
+        }
+        ConductionSolver solver;
+        solver.timeStep = 1e-4f;
+        for (int frame = 1; frame <= 3; ++frame) {
+            solver.step(grid, materials, frame == 1);
+        }
+        solver.assemble(grid, materials);
+        solver.buildMatrix();
+
+        ConductionSolver fresh;
+        fresh.timeStep = solver.timeStep;
+        fresh.renumber(grid, true);
+        fresh.assemble(grid, materials);
+        fresh.buildMatrix();
+        ASSERT_EQ(solver.matrix.nonZeros(), fresh.matrix.nonZeros());
+        EXPECT_EQ(std::memcmp(solver.matrix.valuePtr(), fresh.matrix.valuePtr(),
+                              sizeof(float) * static_cast<std::size_t>(fresh.matrix.nonZeros())),
+                  0);
+        EXPECT_EQ(std::memcmp(solver.matrix.innerIndexPtr(), fresh.matrix.innerIndexPtr(),
+                              sizeof(int) * static_cast<std::size_t>(fresh.matrix.nonZeros())),
+                  0);
+        EXPECT_TRUE(sameBits(solver.rhs, fresh.rhs));
+    }
+}
+
+} // namespace

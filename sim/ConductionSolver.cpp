@@ -322,14 +322,14 @@ void ConductionSolver::buildMatrix()
 }
 
 // Attempts continue from the previous attempt's result until one reaches the
-// tolerance, as the single attempt of at most n iterations and its repeats
-// are specified, on the same bits (the row-parallel products and the capped
+// tolerance, as Eigen's own BiCGSTAB runs them (attempts of at most n
+// iterations, each from the last), on the same bits (the row-parallel products and the capped
 // preconditioner change no result). Anything else is no usable solution, and
 // the step turns to the fallback:
 // - the iteration cap, counted over all attempts as performed (BiCGSTAB's own
 //   count starts again at its first restart). The preconditioner ends the
 //   attempt that reaches it, so every solve that finishes within the cap is
-//   exactly the specified one;
+//   exactly Eigen's own;
 // - an attempt that returns a non-finite value (a breakdown): every later
 //   attempt would start from it;
 // - a "converged" solution outside the range that bounds the exact one:

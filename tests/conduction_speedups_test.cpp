@@ -1,6 +1,6 @@
 // What makes the step fast must not change what it computes: the fallback
 // held across frames and iterating on an earlier factorisation, the cap that
-// leaves the specified solve alone, the matrix refilled in place, and the
+// leaves Eigen's own solve alone, the matrix refilled in place, and the
 // products on several threads.
 #include <cstring>
 #include <string>
@@ -106,7 +106,7 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
 }
 
 // Back at an ordinary time step, BiCGSTAB solves the frame again, on the
-// specified path: held frames do not outlast the time step that caused them.
+// plain path: held frames do not outlast the time step that caused them.
 TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
 {
     CellGrid grid = initialCondition(1, 120, 90);
@@ -151,7 +151,7 @@ TEST(HeldFallback, RetryThatConvergesEndsTheHold)
 // with at most n iterations: a cap of exactly the iterations it needs
 // changes nothing, bit for bit; one fewer ends it at the cap and hands the
 // frame to the fallback.
-TEST(StepIterationCap, LeavesTheSpecifiedSolveAloneUpToTheCap)
+TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
 {
     CellGrid grid = initialCondition(0, 360, 270);
     ConductionSolver solver;

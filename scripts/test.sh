@@ -3,8 +3,10 @@
 #   1. Release build (the benchmarks too, as a compile check): unit tests,
 #      start-up process tests and the window, interaction and robustness
 #      tests of the real program under Xvfb;
-#   2. AddressSanitizer + UndefinedBehaviorSanitizer build: the unit tests,
-#      the start-up, window and interaction tests and the tiny-window
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer build, with clang (it
+#      compiles the Eigen solvers with both sanitizers in half the time GCC
+#      takes, and a second compiler sees what the first lets pass): the unit
+#      tests, the start-up, window and interaction tests and the tiny-window
 #      robustness test, so the frame loop and the renderer run under the
 #      sanitizers too;
 #   3. libFuzzer (clang, with both sanitizers) on the material reader alone
@@ -35,12 +37,12 @@ cmake --build build -j "$jobs"
 stage "Release tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-stage "Sanitizer build (address, undefined)"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
+stage "Sanitizer build (address, undefined; clang)"
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 
 stage "Fuzz build: the material reader alone"
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
 cmake --build build-fuzz -j "$jobs" --target material_fuzzer
 
 stage "Fuzzing the material reader (beside the sanitizer tests; its report follows them)"

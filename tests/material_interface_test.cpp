@@ -24,6 +24,7 @@ namespace {
 
 using pelmora::testing::initialCondition;
 using pelmora::testing::ScratchDirectory;
+using pelmora::testing::uniformGrid;
 
 // A table whose properties do not vary between 0 and 1000.
 std::string constantTable(const std::string& name, float conductivity)
@@ -39,23 +40,12 @@ MaterialLibrary shippedLibrary()
     return library;
 }
 
-CellGrid freeGrid(std::size_t columns, std::size_t rows, float temperature)
-{
-    CellGrid grid(columns, std::vector<Cell>(rows));
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            setCell(cell, temperature, false, false);
-        }
-    }
-    return grid;
-}
-
 // A strip one free row high between two insulating rows, fixed at 300 in
 // column 0 and at 200 in the last column. Columns 0 to `split` hold material
 // `leftMaterial`, the rest `rightMaterial`.
 CellGrid seriesStrip(std::size_t columns, std::size_t split, std::int32_t leftMaterial, std::int32_t rightMaterial)
 {
-    CellGrid grid = freeGrid(columns, 3, 250.0f);
+    CellGrid grid = uniformGrid(columns, 3, 250.0f);
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             Cell& cell = grid[i][j];
@@ -151,7 +141,7 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
     const MaterialLibrary materials{
         Material(directory.writeFile("flat.txt", constantTable("Flat", 100.0f))),
         Material(directory.writeFile("rising.txt", "Rising\n100 100 1 1\n400 400 1 1\n_end_\n"))};
-    CellGrid grid = freeGrid(3, 3, 220.0f);
+    CellGrid grid = uniformGrid(3, 3, 220.0f);
     for (auto& column : grid) {
         for (Cell& cell : column) {
             setCell(cell, 220.0f, true, false);

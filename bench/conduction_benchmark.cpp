@@ -96,6 +96,13 @@ struct Scene {
         warmGrid = grid;
     }
 
+    // The matrix of the next step, without solving it.
+    void assembleMatrix()
+    {
+        solver.assemble(grid, materials());
+        solver.buildMatrix();
+    }
+
     // Puts the warmed-up field back, so every timed step does the same work.
     // Copies element by element into the existing columns: no allocation.
     void restore()
@@ -388,9 +395,8 @@ void BM_Product(benchmark::State& state)
         return;
     }
     Scene scene(0, -3);
+    scene.assembleMatrix();
     ConductionSolver& solver = scene.solver;
-    solver.assemble(scene.grid, materials());
-    solver.buildMatrix();
     const Eigen::VectorXf x = solver.solution;
     Eigen::VectorXf y(x.size());
     if (state.range(0) < 0) {
@@ -418,9 +424,8 @@ void BM_RowCopy(benchmark::State& state)
         return;
     }
     Scene scene(0, -3);
+    scene.assembleMatrix();
     ConductionSolver& solver = scene.solver;
-    solver.assemble(scene.grid, materials());
-    solver.buildMatrix();
     const ThreadCount threads(0);
     const bool refresh = state.range(0) != 0;
     auto rows = std::make_unique<RowParallelMatrix>();

@@ -135,6 +135,16 @@ bool DirectSolver::solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rh
 // that changes little per frame is not held at the last one by a residual
 // that already looks small; they stop when one corrects no unknown by more
 // than `correctionLimit` kelvin.
+DirectSolver::Correction DirectSolver::applyCorrection()
+{
+    result += correction;
+    const double largest = correction.cwiseAbs().maxCoeff();
+    if (!std::isfinite(largest)) {
+        return Correction::NotFinite;
+    }
+    return largest <= correctionLimit ? Correction::SmallEnough : Correction::Continue;
+}
+
 bool DirectSolver::iterateOnEarlierFactor()
 {
     if (result.size() != scaledRhs.size() || !result.allFinite()) {
@@ -144,13 +154,9 @@ bool DirectSolver::iterateOnEarlierFactor()
     if (factor == Factor::Lu) {
         for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
             correction = lu.solve(residual);
-            result += correction;
-            const double largest = correction.cwiseAbs().maxCoeff();
-            if (!std::isfinite(largest)) {
-                return false;
-            }
-            if (largest <= correctionLimit) {
-                return true;
+            const Correction next = applyCorrection();
+            if (next != Correction::Continue) {
+                return next == Correction::SmallEnough;
             }
             residual = scaledRhs - scaled * result;
         }
@@ -163,13 +169,9 @@ bool DirectSolver::iterateOnEarlierFactor()
         product.noalias() = scaled * direction;
         const double alpha = rho / direction.dot(product);
         correction = alpha * direction;
-        result += correction;
-        const double largest = correction.cwiseAbs().maxCoeff();
-        if (!std::isfinite(largest)) {
-            return false;
-        }
-        if (largest <= correctionLimit) {
-            return true;
+        const Correction next = applyCorrection();
+        if (next != Correction::Continue) {
+            return next == Correction::SmallEnough;
         }
         residual -= alpha * product;
         preconditioned = ldlt.solve(residual);

@@ -99,6 +99,9 @@ private:
     void copyScaledValues(const FloatMatrix& matrix);
     static bool solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs);
     bool iterateOnEarlierFactor();
+    // Adds `correction` to the result and says what the iteration does next.
+    enum class Correction { NotFinite, SmallEnough, Continue };
+    Correction applyCorrection();
     bool iterateOnSymmetricPart(int maximumIterations);
     bool factoriseAndSolve();
     bool factoriseSymmetricPart();

@@ -1,6 +1,5 @@
 // The iteration cap: no effect on a solve that finishes within it, a hard end
 // to one that does not.
-#include <cstring>
 #include <string>
 
 #include <Eigen/IterativeLinearSolvers>
@@ -9,39 +8,15 @@
 
 #include "sim/CappedJacobiPreconditioner.h"
 #include "sim/ConductionSolver.h"
-#include "GridChecks.h"
+#include "AssembledSystem.h"
 
 namespace {
 
-using pelmora::testing::initialCondition;
+using pelmora::testing::AssembledSystem;
+using pelmora::testing::assembledSystem;
+using pelmora::testing::sameBits;
 
 constexpr float tolerance = 1.1920929e-07f;
-
-struct System {
-    ConductionSolver::SparseMatrix matrix;
-    Eigen::VectorXf rhs;
-    Eigen::VectorXf solution;  // the temperatures before the step
-};
-
-// FixedLeftEdge at time step 0 on 20 x 15 cells: the steady state, which
-// BiCGSTAB reaches only in tens of iterations.
-System steadyStateSystem()
-{
-    MaterialLibrary materials;
-    materials.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
-    CellGrid grid = initialCondition(1, 60, 45);
-    ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    solver.renumber(grid, true);
-    solver.assemble(grid, materials);
-    solver.buildMatrix();
-    return System{solver.matrix, solver.rhs, solver.solution};
-}
-
-bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
-}
 
 using Reference = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>>;
 using Capped = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, CappedJacobiPreconditioner>;
@@ -53,7 +28,7 @@ protected:
         reference.setTolerance(tolerance);
         reference.setMaxIterations(system.matrix.rows());
         reference.compute(system.matrix);
-        expected = reference.solveWithGuess(system.rhs, system.solution);
+        expected = reference.solveWithGuess(system.rhs, system.guess);
         ASSERT_EQ(reference.info(), Eigen::Success);
         needed = reference.iterations();
         ASSERT_GT(needed, 10);
@@ -63,7 +38,9 @@ protected:
         capped.compute(system.matrix);
     }
 
-    const System system = steadyStateSystem();
+    // FixedLeftEdge at time step 0 on 20 x 15 cells: the steady state, which
+    // BiCGSTAB reaches only in tens of iterations.
+    const AssembledSystem system = assembledSystem(1, 60, 45, 0.0f);
     Reference reference;
     Capped capped;
     Eigen::VectorXf expected;
@@ -75,7 +52,7 @@ protected:
 TEST_F(IterationCap, EndsASolveOnlyWhenItNeedsMore)
 {
     capped.preconditioner().startCount(needed);
-    const Eigen::VectorXf result = capped.solveWithGuess(system.rhs, system.solution);
+    const Eigen::VectorXf result = capped.solveWithGuess(system.rhs, system.guess);
     EXPECT_FALSE(capped.preconditioner().capReached());
     EXPECT_EQ(capped.preconditioner().iterationsPerformed(), needed);
     EXPECT_EQ(capped.info(), Eigen::Success);
@@ -83,7 +60,7 @@ TEST_F(IterationCap, EndsASolveOnlyWhenItNeedsMore)
     EXPECT_TRUE(sameBits(result, expected));
 
     capped.preconditioner().startCount(needed - 1);
-    const Eigen::VectorXf cut = capped.solveWithGuess(system.rhs, system.solution);
+    const Eigen::VectorXf cut = capped.solveWithGuess(system.rhs, system.guess);
     EXPECT_TRUE(capped.preconditioner().capReached());
     EXPECT_EQ(capped.preconditioner().iterationsPerformed(), needed - 1);
     EXPECT_NE(capped.info(), Eigen::Success);
@@ -98,8 +75,8 @@ TEST_F(IterationCap, CountsOverAttempts)
     reference.setMaxIterations(perAttempt);
     capped.setMaxIterations(perAttempt);
     capped.preconditioner().startCount(3 * perAttempt - 1);
-    Eigen::VectorXf expectedGuess = system.solution;
-    Eigen::VectorXf guess = system.solution;
+    Eigen::VectorXf expectedGuess = system.guess;
+    Eigen::VectorXf guess = system.guess;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         expectedGuess = reference.solveWithGuess(system.rhs, Eigen::VectorXf(expectedGuess));

@@ -1,6 +1,5 @@
 // The row-parallel matrix: products and whole BiCGSTAB solves bit for bit as
 // Eigen computes them with the column-major matrix, at any thread count.
-#include <cstring>
 #include <string>
 
 #include <omp.h>
@@ -12,43 +11,13 @@
 #include "sim/CappedJacobiPreconditioner.h"
 #include "sim/ConductionSolver.h"
 #include "sim/RowParallelMatrix.h"
-#include "GridChecks.h"
+#include "AssembledSystem.h"
 
 namespace {
 
-using pelmora::testing::initialCondition;
-
-MaterialLibrary aluminium()
-{
-    MaterialLibrary library;
-    library.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
-    return library;
-}
-
-struct System {
-    ConductionSolver::SparseMatrix matrix;
-    Eigen::VectorXf rhs;
-    Eigen::VectorXf guess;  // the temperatures before the step
-};
-
-// The first step's system of initial condition `index` on a grid of
-// width / 3 x height / 3 cells.
-System assembled(int index, unsigned width, unsigned height, float timeStep)
-{
-    static const MaterialLibrary materials = aluminium();
-    CellGrid grid = initialCondition(index, width, height);
-    ConductionSolver solver;
-    solver.timeStep = timeStep;
-    solver.renumber(grid, true);
-    solver.assemble(grid, materials);
-    solver.buildMatrix();
-    return System{solver.matrix, solver.rhs, solver.solution};
-}
-
-bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
-}
+using pelmora::testing::AssembledSystem;
+using pelmora::testing::assembledSystem;
+using pelmora::testing::sameBits;
 
 // Restores the thread count the tests started with.
 class Threads : public ::testing::TestWithParam<int> {
@@ -64,7 +33,7 @@ protected:
 // change in place, the copy follows.
 TEST_P(Threads, ProductsGiveTheColumnMajorKernelsBits)
 {
-    System system = assembled(1, 180, 120, 1e-4f);
+    AssembledSystem system = assembledSystem(1, 180, 120, 1e-4f);
     ConductionSolver::SparseMatrix& matrix = system.matrix;
     const Eigen::Index n = matrix.rows();
     const Eigen::VectorXf x = Eigen::VectorXf::Random(n) * 300.0f + Eigen::VectorXf::Random(n) * 1e-3f;
@@ -107,7 +76,7 @@ TEST_P(Threads, BiCGSTABFollowsEigensOwnSolveBitForBit)
     for (int index = 0; index < 6; ++index) {
         for (float timeStep : {0.1f, 0.001f, 1e-5f, 0.0f}) {
             SCOPED_TRACE("initial condition " + std::to_string(index) + ", time step " + std::to_string(timeStep));
-            const System solver = assembled(index, 240, 150, timeStep);
+            const AssembledSystem solver = assembledSystem(index, 240, 150, timeStep);
             const Eigen::Index n = solver.matrix.rows();
 
             Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
@@ -138,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(RowParallelMatrix, Threads, ::testing::Values(1, 2, 4),
 // A new pattern is copied anew, not refilled through the old permutation.
 TEST(RowParallelMatrix, NewPatternIsCopiedAnew)
 {
-    const System first = assembled(1, 60, 45, 1e-3f);
-    const System second = assembled(3, 60, 45, 1e-3f);
+    const AssembledSystem first = assembledSystem(1, 60, 45, 1e-3f);
+    const AssembledSystem second = assembledSystem(3, 60, 45, 1e-3f);
     ASSERT_NE(first.matrix.nonZeros(), second.matrix.nonZeros());
     RowParallelMatrix rows;
     rows.assign(first.matrix);

@@ -1,0 +1,26 @@
+#include "AssembledSystem.h"
+
+#include <cstring>
+
+#include "GridChecks.h"
+
+namespace pelmora::testing {
+
+AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep)
+{
+    static const MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    CellGrid grid = initialCondition(index, width, height);
+    ConductionSolver solver;
+    solver.timeStep = timeStep;
+    solver.renumber(grid, true);
+    solver.assemble(grid, materials);
+    solver.buildMatrix();
+    return AssembledSystem{solver.matrix, solver.rhs, solver.solution};
+}
+
+bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+} // namespace pelmora::testing

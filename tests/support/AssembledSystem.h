@@ -1,0 +1,23 @@
+#pragma once
+
+// The linear system of a conduction step, for tests of the solvers.
+#include <Eigen/Core>
+
+#include "sim/ConductionSolver.h"
+
+namespace pelmora::testing {
+
+struct AssembledSystem {
+    ConductionSolver::SparseMatrix matrix;
+    Eigen::VectorXf rhs;
+    Eigen::VectorXf guess;  // the temperatures before the step
+};
+
+// The first step's system of initial condition `index` on an aluminium grid of
+// width / 3 x height / 3 cells.
+AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep);
+
+// Same size and every float the same bits.
+bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b);
+
+} // namespace pelmora::testing

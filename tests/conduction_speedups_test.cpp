@@ -2,7 +2,6 @@
 // held across frames and iterating on an earlier factorisation, the cap that
 // leaves Eigen's own solve alone, the matrix refilled in place, and the
 // products on several threads.
-#include <cstring>
 #include <string>
 
 #include <omp.h>
@@ -14,11 +13,13 @@
 
 #include "sim/ConductionSolver.h"
 #include "sim/PlateEditing.h"
+#include "AssembledSystem.h"
 #include "GridChecks.h"
 
 namespace {
 
 using pelmora::testing::initialCondition;
+using pelmora::testing::sameBits;
 
 constexpr float tolerance = 1.1920929e-07f;
 
@@ -26,11 +27,6 @@ const MaterialLibrary& aluminium()
 {
     static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
     return library;
-}
-
-bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
 }
 
 // The step's system solved from scratch, independently of the fallback's
@@ -254,13 +250,7 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
         fresh.renumber(grid, true);
         fresh.assemble(grid, materials);
         fresh.buildMatrix();
-        ASSERT_EQ(solver.matrix.nonZeros(), fresh.matrix.nonZeros());
-        EXPECT_EQ(std::memcmp(solver.matrix.valuePtr(), fresh.matrix.valuePtr(),
-                              sizeof(float) * static_cast<std::size_t>(fresh.matrix.nonZeros())),
-                  0);
-        EXPECT_EQ(std::memcmp(solver.matrix.innerIndexPtr(), fresh.matrix.innerIndexPtr(),
-                              sizeof(int) * static_cast<std::size_t>(fresh.matrix.nonZeros())),
-                  0);
+        EXPECT_TRUE(sameBits(solver.matrix, fresh.matrix));
         EXPECT_TRUE(sameBits(solver.rhs, fresh.rhs));
     }
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AssembledSystem.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using pelmora::testing::initialCondition;
+using pelmora::testing::sameBits;
 using pelmora::testing::ScratchDirectory;
 using pelmora::testing::uniformGrid;
 
@@ -227,19 +229,6 @@ void plainStencil(const CellGrid& grid, const MaterialLibrary& materials, float 
             triplets.emplace_back(p, p, s + 1.0f);
         }
     }
-}
-
-bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
-}
-
-bool sameBits(const ConductionSolver::SparseMatrix& a, const ConductionSolver::SparseMatrix& b)
-{
-    return a.nonZeros() == b.nonZeros() && a.rows() == b.rows() &&
-           std::equal(a.outerIndexPtr(), a.outerIndexPtr() + a.outerSize() + 1, b.outerIndexPtr()) &&
-           std::equal(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros(), b.innerIndexPtr()) &&
-           std::memcmp(a.valuePtr(), b.valuePtr(), sizeof(float) * a.nonZeros()) == 0;
 }
 
 class OneMaterialPlate : public ::testing::TestWithParam<std::int32_t> {};

@@ -1,5 +1,6 @@
 #include "AssembledSystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "GridChecks.h"
@@ -21,6 +22,14 @@ AssembledSystem assembledSystem(int index, unsigned width, unsigned height, floa
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+bool sameBits(const ConductionSolver::SparseMatrix& a, const ConductionSolver::SparseMatrix& b)
+{
+    return a.nonZeros() == b.nonZeros() && a.rows() == b.rows() && a.cols() == b.cols() &&
+           std::equal(a.outerIndexPtr(), a.outerIndexPtr() + a.outerSize() + 1, b.outerIndexPtr()) &&
+           std::equal(a.innerIndexPtr(), a.innerIndexPtr() + a.nonZeros(), b.innerIndexPtr()) &&
+           std::memcmp(a.valuePtr(), b.valuePtr(), sizeof(float) * a.nonZeros()) == 0;
 }
 
 } // namespace pelmora::testing

@@ -19,5 +19,7 @@ AssembledSystem assembledSystem(int index, unsigned width, unsigned height, floa
 
 // Same size and every float the same bits.
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b);
+// Same pattern and every value the same bits.
+bool sameBits(const ConductionSolver::SparseMatrix& a, const ConductionSolver::SparseMatrix& b);
 
 } // namespace pelmora::testing

@@ -102,7 +102,9 @@ TEST(CappedJacobiPreconditioner, MissingOrZeroDiagonalActsAsOne)
     matrix.makeCompressed();
     CappedJacobiPreconditioner preconditioner;
     preconditioner.compute(matrix);
-    const Eigen::VectorXf applied = preconditioner.solve(Eigen::Vector3f(8.0f, 3.0f, 5.0f));
+    Eigen::VectorXf residual(3);
+    residual << 8.0f, 3.0f, 5.0f;
+    const Eigen::VectorXf applied = preconditioner.solve(residual);
     EXPECT_EQ(applied, Eigen::Vector3f(2.0f, 3.0f, 5.0f));
 }
 

@@ -382,7 +382,8 @@ TEST(NearlySymmetricSolve, FallsBackToLuWithoutASymmetricPartToFactorise)
     std::vector<Eigen::Triplet<float>> entries{{0, 1, 2.0f}, {1, 0, -2.0f}};
     DirectSolver::FloatMatrix matrix(2, 2);
     matrix.setFromTriplets(entries.begin(), entries.end());
-    const Eigen::VectorXf rhs = Eigen::Vector2f(1.0f, 0.0f);
+    Eigen::VectorXf rhs(2);
+    rhs << 1.0f, 0.0f;
     DirectSolver direct;
     Eigen::VectorXf solution;
     ASSERT_TRUE(direct.solveNearlySymmetric(matrix, rhs, Eigen::VectorXd::Ones(2), solution));

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #   1. Release build (the benchmarks too, as a compile check): unit tests,
-#      start-up process tests and the window, interaction and robustness
-#      tests of the real program under Xvfb;
+#      start-up process tests and the window, interaction, thermometer and
+#      robustness tests of the real program under Xvfb;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build, with clang (it
 #      compiles the Eigen solvers with both sanitizers in half the time GCC
 #      takes, and a second compiler sees what the first lets pass): the unit
-#      tests, the start-up, window and interaction tests and the tiny-window
-#      robustness test, so the frame loop and the renderer run under the
-#      sanitizers too;
+#      tests and the display checks that, with them, reach every line the
+#      display checks reach (tests/CMakeLists.txt), so the frame loop and the
+#      renderer run under the sanitizers too;
 #   3. libFuzzer (clang, with both sanitizers) on the material reader alone
 #      for PELMORA_FUZZ_SECONDS seconds (default 60), seeded from
 #      tests/fuzz/corpus.
@@ -53,7 +53,7 @@ log="$root/build-fuzz/fuzz.log"
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" corpus > "$log" 2>&1) &
 fuzzer=$!
 
-stage "Sanitizer tests: unit, start-up, window, interaction and tiny-window tests"
+stage "Sanitizer tests: unit tests and the chosen display checks"
 sanitize_status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || sanitize_status=$?

@@ -8,7 +8,9 @@ program reach, and those the unit tests reach, and lists every one that some
 display check reaches but neither the unit tests nor any display check of the
 sanitizer pass does. Run it after adding a display check; exit status 1 means
 there is such a line, with the checks that reach it, to consider for the
-sanitizer pass.
+sanitizer pass. The checks tests/CMakeLists.txt keeps out of that pass on
+purpose (thermometers, hostile material files, extreme time steps) are
+measured too, so the lines only they reach are listed as well.
 
     python3 tests/tools/display-coverage.py [--build build-coverage] [--jobs 2]
                                             [--tests REGEX]
@@ -16,7 +18,7 @@ sanitizer pass.
 It builds the program and the tests with GCC, -O1 --coverage, in the given
 directory, and reads which display checks the sanitizer pass runs from a
 configured (not built) sanitizer build in <build>-sanitize. Each display check
-runs alone under its own Xvfb. About fifteen minutes on two cores.
+runs alone under its own Xvfb. About twenty minutes on two cores.
 """
 import argparse
 import concurrent.futures
@@ -124,11 +126,23 @@ def reached(counts_dir):
     return lines, branches
 
 
+def line_ranges(numbers):
+    """'3-5, 9' for [3, 4, 5, 9]."""
+    spans = []
+    for number in numbers:
+        if spans and number == spans[-1][1] + 1:
+            spans[-1][1] = number
+        else:
+            spans.append([number, number])
+    return ', '.join(str(a) if a == b else f'{a}-{b}' for a, b in spans)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--build', default=os.path.join(ROOT, 'build-coverage'))
     parser.add_argument('--jobs', type=int, default=os.cpu_count())
-    parser.add_argument('--tests', default='', help='only display checks whose binary__name matches')
+    parser.add_argument('--tests', default='',
+                        help='of the checks the sanitizer pass leaves out, only those whose binary__name matches')
     arguments = parser.parse_args()
     build_dir = os.path.abspath(arguments.build)
 
@@ -141,9 +155,13 @@ def main():
         env=dict(os.environ, GCOV_PREFIX=unit_dir), stdout=subprocess.DEVNULL)
     covered = reached(unit_dir)
 
+    def sanitized(binary, name):
+        return any(matches(name, f) for f in filters.get(binary, []))
+
+    # The sanitizer pass's checks always, the others as --tests selects.
     checks = [(binary, name) for binary in DISPLAY_BINARIES
               for name in list_tests(os.path.join(build_dir, 'tests', binary))
-              if re.search(arguments.tests, binary + '__' + name)]
+              if sanitized(binary, name) or re.search(arguments.tests, binary + '__' + name)]
 
     def measure(check):
         binary, name = check
@@ -159,11 +177,11 @@ def main():
     by_check = {}
     with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
         for (binary, name), status, reach in pool.map(measure, checks):
-            sanitized = any(matches(name, f) for f in filters.get(binary, []))
-            print(f'{"sanitized" if sanitized else "         "} {len(reach[0]):5d} lines'
+            under_sanitizers = sanitized(binary, name)
+            print(f'{"sanitized" if under_sanitizers else "         "} {len(reach[0]):5d} lines'
                   f'{"" if status == 0 else "  (FAILED: its reach may be short)"}  {binary} {name}', flush=True)
             by_check[(binary, name)] = reach
-            if sanitized:
+            if under_sanitizers:
                 covered = (covered[0] | reach[0], covered[1] | reach[1])
 
     gaps = {}
@@ -177,9 +195,13 @@ def main():
         print('Every line and branch the display checks reach is reached under the sanitizers too.')
         return 0
     print(f'\n{len(gaps)} lines (or branches on them) only unsanitized display checks reach:')
-    for (path, number), reaching in sorted(gaps.items()):
-        names = ', '.join(sorted(f'{b[len("pelmora_"):]} {n}' for b, n in reaching))
-        print(f'  {path}:{number}  by {names}')
+    groups = {}
+    for (path, number), reaching in gaps.items():
+        groups.setdefault((path, frozenset(reaching)), []).append(number)
+    for (path, reaching), numbers in sorted(groups.items(), key=lambda g: (g[0][0], min(g[1]))):
+        print(f'  {path}: {line_ranges(sorted(numbers))}, reached by')
+        for binary, name in sorted(reaching):
+            print(f'      {binary} {name}')
     return 1
 
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using pelmora::testing::everyCell;
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameCell;
 using pelmora::testing::uniformGrid;
@@ -175,17 +176,13 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
         EXPECT_LE(high, highest + c.tolerance) << "step " << stepNumber;
     }
 
-    int mismatches = 0;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            if (!grid[i][j].fixedTemperature &&
-                std::fabs(grid[i][j].temperature - c.expected(i, grid.size())) > c.tolerance && ++mismatches <= 3) {
-                ADD_FAILURE() << "cell (" << i << ", " << j << ") is " << grid[i][j].temperature << ", expected "
-                              << c.expected(i, grid.size());
-            }
+    EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t, const Cell& cell) {
+        const float expected = c.expected(i, grid.size());
+        if (cell.fixedTemperature || std::fabs(cell.temperature - expected) <= c.tolerance) {
+            return std::string();
         }
-    }
-    EXPECT_EQ(mismatches, 0);
+        return std::to_string(cell.temperature) + ", expected " + std::to_string(expected);
+    }));
 }
 
 float everywhere200(std::size_t, std::size_t)
@@ -286,22 +283,15 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     solver.step(grid, materials, false);
     ASSERT_TRUE(solver.lastStep.solved);
 
-    int mismatches = 0;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const Cell& cell = grid[i][j];
-            const bool right = cell.fixedTemperature
-                                   ? cell.temperature == start[i][j].temperature &&
-                                         cell.previousTemperature == start[i][j].previousTemperature
-                                   : cell.previousTemperature == afterFirst[i][j].temperature &&
-                                         cell.temperature != afterFirst[i][j].temperature;
-            if (!right && ++mismatches <= 3) {
-                ADD_FAILURE() << "cell (" << i << ", " << j << "): " << cell.previousTemperature << " -> "
-                              << cell.temperature;
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
+        const bool right = cell.fixedTemperature
+                               ? cell.temperature == start[i][j].temperature &&
+                                     cell.previousTemperature == start[i][j].previousTemperature
+                               : cell.previousTemperature == afterFirst[i][j].temperature &&
+                                     cell.temperature != afterFirst[i][j].temperature;
+        return right ? std::string()
+                     : std::to_string(cell.previousTemperature) + " -> " + std::to_string(cell.temperature);
+    }));
 }
 
 TEST(Rebuild, HappensOnResetOrChangedShapeOnly)
@@ -640,14 +630,9 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     EXPECT_TRUE(solver.lastStep.directSolve);
     solver.step(grid, materials, false);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
-    int changed = 0;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const bool same = sameCell(grid[i][j], start[i][j]);
-            changed += same ? 0 : 1;
-        }
-    }
-    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
+        return sameCell(cell, start[i][j]) ? std::string() : std::string("changed");
+    }));
 
     ::testing::internal::CaptureStdout();
     solver.step(grid, materials, true);

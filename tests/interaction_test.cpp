@@ -531,9 +531,14 @@ protected:
 TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLinesOutline)
 {
     press("3");
+    // Paused while the brush line is read: it shows for 3 s of wall time, and
+    // under the sanitizers the first frames after a load take about a second
+    // each, as many as a press and a pointer move wait for.
+    press("space");
     press("m");
     movePointerAway();
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "Brush: Copper", 40.0f, 75)) << "after M";
+    press("space");
     materialStroke({100, 255}, {400, 255});
     movePointer(200, 255);
     const sf::Image painted = screenshot();

@@ -126,15 +126,6 @@ bool DirectSolver::solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rh
     return matrix.isCompressed() && allFinite(matrix) && rhs.allFinite();
 }
 
-// Iterations with the earlier factor M of a nearby matrix A as
-// preconditioner, from the last solution: conjugate gradients on the
-// symmetric system, iterative refinement (x += M^-1 (b - A x)) on LU's.
-// M differs from A only through the temperature-dependent properties since it
-// was made, so a few iterations reach the exact solution to far below what
-// single precision keeps. At least one iteration is made, so that a field
-// that changes little per frame is not held at the last one by a residual
-// that already looks small; they stop when one corrects no unknown by more
-// than `correctionLimit` kelvin.
 DirectSolver::Correction DirectSolver::applyCorrection()
 {
     result += correction;
@@ -145,6 +136,15 @@ DirectSolver::Correction DirectSolver::applyCorrection()
     return largest <= correctionLimit ? Correction::SmallEnough : Correction::Continue;
 }
 
+// Iterations with the earlier factor M of a nearby matrix A as
+// preconditioner, from the last solution: conjugate gradients on the
+// symmetric system, iterative refinement (x += M^-1 (b - A x)) on LU's.
+// M differs from A only through the temperature-dependent properties since it
+// was made, so a few iterations reach the exact solution to far below what
+// single precision keeps. At least one iteration is made, so that a field
+// that changes little per frame is not held at the last one by a residual
+// that already looks small; they stop when one corrects no unknown by more
+// than `correctionLimit` kelvin.
 bool DirectSolver::iterateOnEarlierFactor()
 {
     if (result.size() != scaledRhs.size() || !result.allFinite()) {

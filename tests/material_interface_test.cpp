@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ namespace {
 
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
+using pelmora::testing::sameCell;
 using pelmora::testing::ScratchDirectory;
 using pelmora::testing::uniformGrid;
 
@@ -283,11 +283,9 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
         plain.writeBack(reference);
         ASSERT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
             const Cell& expected = reference[i][j];
-            const bool same = std::memcmp(&cell.temperature, &expected.temperature, sizeof(float)) == 0 &&
-                              std::memcmp(&cell.previousTemperature, &expected.previousTemperature,
-                                          sizeof(float)) == 0;
-            return same ? std::string()
-                        : std::to_string(cell.temperature) + " against " + std::to_string(expected.temperature);
+            return sameCell(cell, expected)
+                       ? std::string()
+                       : std::to_string(cell.temperature) + " against " + std::to_string(expected.temperature);
         })) << "step " << stepNumber;
     }
 }

@@ -164,23 +164,22 @@ MarkerPlaces placeMarkers(sf::Vector2f window, const TakenBoxes& lines, const Pa
                           const MarkerRequests& requests)
 {
     TakenBoxes taken = lines;
-    std::array<const sf::FloatRect*, 3> shown{};
-    std::size_t panelCount = 0;
     for (const std::optional<sf::FloatRect>* panel : {&panels.legend, &panels.help, &panels.graph}) {
         if (*panel) {
             taken.add(**panel);
-            shown[panelCount++] = &**panel;
         }
     }
-    const auto underPanel = [&](const sf::FloatRect& square) -> const sf::FloatRect* {
-        for (std::size_t index = 0; index < panelCount; ++index) {
-            if (boxesOverlap(square, *shown[index])) {
-                return shown[index];
+    // The lines and the panels, all drawn over the squares.
+    const TakenBoxes covering = taken;
+    const auto underPanel = [&covering](const sf::FloatRect& square) -> const sf::FloatRect* {
+        for (std::size_t index = 0; index < covering.size(); ++index) {
+            if (boxesOverlap(square, covering[index])) {
+                return &covering[index];
             }
         }
         return nullptr;
     };
-    // The squares a panel leaves visible: no label covers them.
+    // The squares nothing covers: no label covers them either.
     for (const MarkerRequest& request : requests) {
         if (request.square && !underPanel(*request.square)) {
             taken.add(*request.square);

@@ -82,6 +82,6 @@ using MarkerPlaces = std::array<MarkerPlace, Thermometers::count>;
 // Each label beside its square (right, left, above, below, then shifted a
 // row), clear of the lines, the panels, the squares and the labels placed
 // before it; where no label fits, its number alone. A square under a panel
-// shows its number just outside the panel's nearest edge.
+// or an overlay line shows its number just outside that box's nearest edge.
 MarkerPlaces placeMarkers(sf::Vector2f window, const TakenBoxes& lines, const PanelPlaces& panels,
                           const MarkerRequests& requests);

@@ -399,9 +399,11 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
     ASSERT_TRUE(first.loadFromFile(directory.pathOf("pelmora-1.png")));
     ASSERT_EQ(first.getSize(), sf::Vector2u(openingWidth, openingHeight));
     // What the window showed, the time-step line included; only the frame
-    // rate may have changed in between.
+    // rate may have changed in between, and the line naming the picture
+    // shows from the frame after the save.
     EXPECT_TRUE(pixelsMatch(first, [&shown](unsigned x, unsigned y) -> std::optional<sf::Color> {
-        return x < 90 && y < 19 ? std::nullopt : std::optional<sf::Color>(shown.getPixel(x, y));
+        const bool changed = (x < 90 && y < 19) || (y >= 40 && y < 53);
+        return changed ? std::nullopt : std::optional<sf::Color>(shown.getPixel(x, y));
     }));
     EXPECT_TRUE(showsLine(first, openingView, "0.001 (paused)", 20.0f, 60));
 

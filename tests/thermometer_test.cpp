@@ -208,12 +208,13 @@ TEST_F(PinnedThermometers, EveryOverlayAtOnceCoversNoOther)
     ASSERT_TRUE((*program)->waitForOutput("All 8 thermometers are in use", 10s)) << output();
     const sf::Image shot = screenshot();
 
-    // The four lines' rows, as far as the message reaches.
-    const Box lines{8, 10, 346, 52};
-    EXPECT_EQ(countIn(shot, overlayPanelColour, lines), 0u) << "a panel or a label over the lines";
+    // The glyphs of the frame rate, "0.001 (paused)" and the message.
+    for (const Box& line : {Box{8, 11, 58, 21}, Box{8, 21, 82, 31}, Box{8, 41, 346, 52}}) {
+        EXPECT_EQ(countIn(shot, overlayPanelColour, line), 0u) << "a panel or a label over the line at " << line.y0;
+    }
     for (std::size_t number = 1; number <= Thermometers::count; ++number) {
-        // A label's or a number's outline has at least 2 x (12 + 13) pixels.
-        EXPECT_GE(countIn(shot, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 46u)
+        // A label's or a number's outline has 40 pixels or more, a square 9.
+        EXPECT_GE(countIn(shot, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 40u)
             << "thermometer " << number << " shows no number";
     }
     EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Hue));

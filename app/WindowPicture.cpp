@@ -1,6 +1,5 @@
 #include "WindowPicture.h"
 
-#include <iostream>
 #include <system_error>
 
 #include <SFML/Graphics/Image.hpp>
@@ -11,7 +10,7 @@ PictureName reservePictureName(const std::filesystem::path& directory)
     return reserveNumberedFile(directory, "pelmora", "png");
 }
 
-void saveWindowPicture(const sf::RenderWindow& window)
+std::string saveWindowPicture(const sf::RenderWindow& window)
 {
     const PictureName name = reservePictureName(std::filesystem::path());
     bool saved = false;
@@ -29,8 +28,7 @@ void saveWindowPicture(const sf::RenderWindow& window)
         }
     }
     if (saved) {
-        std::cout << "Saved the window to " << name.fileName << "." << std::endl;
-    } else {
-        std::cout << "Error saving the window to " << name.fileName << "!" << std::endl;
+        return "Saved the window to " + name.fileName + ".";
     }
+    return "Error saving the window to " + name.fileName + "!";
 }

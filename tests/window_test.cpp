@@ -314,6 +314,28 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
     quitCleanly();
 }
 
+// A window resized past three pixels a cell, then 7: the view (500 x 300
+// units) reaches past the plate (455 x 256 cells), and what lies beyond it is
+// the plain background, whatever the window held there before.
+TEST_F(ProgramWindow, BeyondThePlateAResetViewShowsAPlainBackground)
+{
+    constexpr unsigned width = 1500, height = 900;
+    ASSERT_TRUE(program->resize(width, height));
+    press("7");
+    ASSERT_TRUE(program->waitFrames(3));
+    const sf::Image image = screenshot(width, height);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(width, height));
+    const sf::Color background(16, 20, 28);
+    EXPECT_TRUE(pixelsMatch(image, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        // The plate's 455 x 256 cells cover 1365 x 768 pixels.
+        return x >= 1365 || y >= 768 ? std::optional<sf::Color>(background) : std::nullopt;
+    })) << "beyond the plate";
+    // The plate itself as before: its fixed border red up to its last cell.
+    EXPECT_EQ(image.getPixel(1364, 400), red);
+    EXPECT_EQ(image.getPixel(700, 767), red);
+    quitCleanly();
+}
+
 TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThree)
 {
     constexpr unsigned width = 1200, height = 600;

@@ -278,6 +278,8 @@ const Script scripts[] = {
       {{Key::Num3}, "0.01", up, true, {2}, true, false, {keyPressed(Key::Num3)}}}},
     {"OpenedWithoutTheFocusNoKeyActsUntilItComes",
      {{{Key::Up}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::Up}, "0.001", start, true, {}, false},
       {{Key::Up}, "0.001", start, true, {}, false, false, {gainedFocus}},
       {{}, "0.001", start, true, {}, false},
       {{Key::Up}, "0.001", up, true, {}, false}},

@@ -97,9 +97,10 @@ void Application::run()
     }
 }
 
-// Takes every pending window event, then the real-time key state.
+// Reads the real-time key state, then takes every pending window event.
 FrameRequest Application::events(sf::RenderWindow& window, FrameInput& input)
 {
+    input.readKeyboard();
     sf::Event event;
     while (window.pollEvent(event)) {
         if (event.type == sf::Event::Closed) {

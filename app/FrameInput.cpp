@@ -323,15 +323,28 @@ void FrameInput::readStroke(FrameRequest& request)
     }
 }
 
+void FrameInput::readKeyboard()
+{
+    for (std::size_t index = 0; index < keyRowCount; ++index) {
+        const KeyRow& row = keyTable[index];
+        keyDown[index] = (row.trigger == Trigger::WhileDown || row.trigger == Trigger::OncePerPress) && isKeyDown(row.key);
+    }
+    keyboardRead = true;
+}
+
 FrameRequest FrameInput::read()
 {
     startFrame();
+    if (!keyboardRead) {
+        readKeyboard();
+    }
+    keyboardRead = false;
     FrameRequest request = std::exchange(pending, FrameRequest());
     // Without the focus the real-time state is another window's keys.
     if (focused) {
         for (std::size_t index = 0; index < keyRowCount; ++index) {
             const KeyRow& row = keyTable[index];
-            if (row.trigger == Trigger::WhileDown && latch[index] != Latch::Blocked && isKeyDown(row.key)) {
+            if (row.trigger == Trigger::WhileDown && latch[index] != Latch::Blocked && keyDown[index]) {
                 askFor(request, row);
             }
         }
@@ -347,7 +360,7 @@ FrameRequest FrameInput::read()
         if (row.trigger != Trigger::OncePerPress && row.trigger != Trigger::WhileDown) {
             continue;
         }
-        if (!isKeyDown(row.key)) {
+        if (!keyDown[index]) {
             latch[index] = Latch::Up;
         } else if (latch[index] == Latch::Up) {
             if (row.trigger == Trigger::OncePerPress) {

@@ -94,11 +94,18 @@ public:
     explicit FrameInput(sf::Vector2u openingSize, IsKeyDown isKeyDown = &sf::Keyboard::isKeyPressed,
                         bool focused = true);
 
+    // Reads the polled keys' real-time state for this frame. Called before
+    // the frame's events are taken, so that the press event of every key it
+    // sees down, and any focus change before that press, are among them (X
+    // sends events before the reply that asks for the state); read calls it
+    // when the frame has not.
+    void readKeyboard();
+
     // One window event of the frame; `windowSize` is the window's size as the
     // event arrives. Events that no row reads change nothing.
     void take(const sf::Event& event, sf::Vector2u windowSize);
 
-    // After the frame's events: reads the real-time key state (Q first; when
+    // After the frame's events: takes the real-time key state (Q first; when
     // Q is down, nothing else) and returns all the frame asks for.
     FrameRequest read();
 
@@ -133,6 +140,9 @@ private:
 
     // One latch per row of the key table; only the polled rows use theirs.
     std::array<Latch, keyRowCount> latch{};
+    // The polled rows' keys as readKeyboard found them this frame.
+    std::array<bool, keyRowCount> keyDown{};
+    bool keyboardRead = false;
 
     sf::Vector2i pointer;
     bool pointerInWindow = false;

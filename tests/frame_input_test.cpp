@@ -24,6 +24,7 @@ public:
     FrameRequest frame(const std::vector<Key>& keysDown, const std::vector<sf::Event>& events = {})
     {
         down = keysDown;
+        input.readKeyboard();
         for (const sf::Event& event : events) {
             input.take(event, windowSize);
         }

@@ -63,8 +63,8 @@ sf::Text Application::makeText(sf::Color colour)
     return text;
 }
 
-Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
-    : input(windowSize), legend(font), help(font, helpLines()), markers(font), graph(font)
+Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window)
+    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()), markers(font), graph(font)
 {
 }
 
@@ -77,7 +77,7 @@ void Application::run()
     window.setKeyRepeatEnabled(false);
 
     loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
-    FrameLoop loop(font, window.getSize());
+    FrameLoop loop(font, window);
 
     sf::Clock frameClock;
     while (window.isOpen()) {
@@ -97,9 +97,10 @@ void Application::run()
     }
 }
 
-// Takes every pending window event, then the real-time key state.
+// Reads the real-time key state, then takes every pending window event.
 FrameRequest Application::events(sf::RenderWindow& window, FrameInput& input)
 {
+    input.readKeyboard();
     sf::Event event;
     while (window.pollEvent(event)) {
         if (event.type == sf::Event::Closed) {
@@ -126,7 +127,7 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         renderer.heatScale = !renderer.heatScale;
     }
     for (int index = 0; index < initialConditionCount; ++index) {
-        if (request.load[static_cast<std::size_t>(index)]) {
+        for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
             loadInitialCondition(index);
         }
     }

@@ -54,7 +54,8 @@ private:
     // members above. Like the window, run makes it before the first frame
     // and drops it when the loop ends.
     struct FrameLoop {
-        FrameLoop(const sf::Font& font, sf::Vector2u windowSize);
+        // The input takes the window's opening size and focus.
+        FrameLoop(const sf::Font& font, const sf::Window& window);
 
         FrameInput input;
         UiState ui;

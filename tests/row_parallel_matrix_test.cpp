@@ -307,13 +307,18 @@ TEST(ThreadCountPolicy, OneThreadAtMostIsAlwaysOne)
 
 // A new pattern: products of another size. The count stays; the old times
 // are forgotten, and the next trial follows the first window (without that,
-// 8 ticks after the last decision: 6 products here).
+// 32 ticks after the last decision: 16 products here).
 TEST(ThreadCountPolicy, ForgettingMeasurementsKeepsTheCountAndTriesAfterOneWindow)
 {
     ThreadCountPolicy policy(2, smallPolicySettings());
-    runPolicy(policy, 8 + 2, {1, 5});
+    runPolicy(policy, 8, {1, 5});
+    for (int trial = 0; trial < 3; ++trial) {
+        productsUntilTrial(policy, {1, 5});
+        finishTrial(policy, {1, 5});
+    }
     ASSERT_EQ(policy.threads(), 1);
-    ASSERT_FALSE(policy.inTrial());
+    ASSERT_EQ(policy.interval(), 32 * policyTick);
+    runPolicy(policy, 2, {1, 5});
     policy.forgetMeasurements();
     EXPECT_EQ(policy.threads(), 1);
     EXPECT_EQ(runPolicy(policy, 5, {2, 10}), std::vector<int>({1, 1, 1, 1, 2}));

@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<int> fixedThreads{0};
+std::atomic<long long> productsOnOne{0};
+std::atomic<long long> productsOnMany{0};
 
 // Read once: the environment does not change under a running program.
 bool threadCountFromEnvironment()
@@ -22,11 +24,22 @@ bool threadCountFromEnvironment()
     return given;
 }
 
+// Neither the caller nor the user fixed the count: the products' times choose.
+bool countMeasured()
+{
+    return fixedThreads.load(std::memory_order_relaxed) == 0 && !threadCountFromEnvironment();
+}
+
 } // namespace
 
 void RowParallelMatrix::fixThreadCount(int threads)
 {
     fixedThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+RowParallelMatrix::ThreadUse RowParallelMatrix::threadUse()
+{
+    return ThreadUse{productsOnOne.load(std::memory_order_relaxed), productsOnMany.load(std::memory_order_relaxed)};
 }
 
 int RowParallelMatrix::productThreads() const
@@ -120,7 +133,7 @@ void RowParallelMatrix::multiplyAdd(float alpha, const float* x, float* y) const
     const float* values = value.data();
     const auto rows = static_cast<std::int64_t>(rowCount);
     const int threads = productThreads();
-    const bool measured = fixedThreads.load(std::memory_order_relaxed) == 0 && !threadCountFromEnvironment();
+    const bool measured = countMeasured();
     const auto begin = std::chrono::steady_clock::now();
     // On one thread no team is woken: the product runs on the caller alone.
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
@@ -131,6 +144,7 @@ void RowParallelMatrix::multiplyAdd(float alpha, const float* x, float* y) const
         }
         y[i] = sum;
     }
+    (threads > 1 ? productsOnMany : productsOnOne).fetch_add(1, std::memory_order_relaxed);
     if (measured) {
         threadPolicy.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }

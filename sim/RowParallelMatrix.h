@@ -76,6 +76,14 @@ public:
     // The count the next product runs on.
     int productThreads() const;
 
+    // Products run so far in this process, by all instances, on one thread
+    // and on more: for benchmarks.
+    struct ThreadUse {
+        long long onOne = 0;
+        long long onMany = 0;
+    };
+    static ThreadUse threadUse();
+
     template <typename Rhs>
     Eigen::Product<RowParallelMatrix, Rhs, Eigen::DefaultProduct> operator*(const Eigen::MatrixBase<Rhs>& x) const
     {

@@ -35,13 +35,22 @@ void ThreadCountPolicy::record(double seconds)
         return;
     }
     if (trying) {
+        // A trial ends as soon as the other count cannot win any more: on a
+        // busy machine a single product on many threads can cost what the
+        // whole trial would on one.
+        const double budget = settings.trialProducts * baseline;
         ++trialCount;
         if (trialCount <= settings.warmUpProducts) {
+            if (seconds >= budget) {
+                keepCount();
+            }
             return;
         }
         trialSum += seconds;
-        if (trialCount == settings.warmUpProducts + settings.trialProducts) {
-            decide(trialSum / settings.trialProducts);
+        if (trialSum >= (1.0 - settings.switchMargin) * budget) {
+            keepCount();
+        } else if (trialCount == settings.warmUpProducts + settings.trialProducts) {
+            switchCount(trialSum / settings.trialProducts);
         }
         return;
     }
@@ -63,16 +72,21 @@ void ThreadCountPolicy::record(double seconds)
     }
 }
 
-void ThreadCountPolicy::decide(double otherMean)
+// Only reached with the other count faster by the margin: the trial's sum
+// stayed below (1 - margin) times the current count's over the same products.
+void ThreadCountPolicy::switchCount(double otherMean)
 {
     trying = false;
     settledSeconds = 0.0;
-    if (otherMean < (1.0 - settings.switchMargin) * baseline) {
-        current = otherCount();
-        reference = otherMean;
-        recheckAfter = settings.shortestInterval;
-    } else {
-        reference = baseline;
-        recheckAfter = std::clamp(2.0 * recheckAfter, settings.shortestInterval, settings.longestInterval);
-    }
+    current = otherCount();
+    reference = otherMean;
+    recheckAfter = settings.shortestInterval;
+}
+
+void ThreadCountPolicy::keepCount()
+{
+    trying = false;
+    settledSeconds = 0.0;
+    reference = baseline;
+    recheckAfter = std::clamp(2.0 * recheckAfter, settings.shortestInterval, settings.longestInterval);
 }

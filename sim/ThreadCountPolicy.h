@@ -21,7 +21,10 @@
 // - A trial's first products are not counted (a sleeping thread wakes up,
 //   caches fill), the rest are compared with the window just before it. The
 //   other count takes over only when it is faster by a margin, so that noise
-//   does not make the choice flap.
+//   does not make the choice flap. A trial stops early once the other count
+//   can no longer win, or when its warm-up alone took as long as the whole
+//   trial on the current count would: on a busy machine a trial of many
+//   threads then costs a product or two.
 //
 // Pure bookkeeping: it reads no clock and starts no thread, so its choices
 // follow from the times it is given.
@@ -65,7 +68,8 @@ public:
 
 private:
     int otherCount() const { return current == 1 ? mostThreads : 1; }
-    void decide(double otherMean);
+    void switchCount(double otherMean);
+    void keepCount();
 
     Settings settings;
     int mostThreads = 1;

@@ -207,10 +207,11 @@ TEST(ThreadCountPolicy, KeepsTheFasterCountByAMargin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ThreadCountPolicy policy(2, smallPolicySettings());
-        // One window and one trial (with its warm-up) decide.
-        const std::vector<int> counts = runPolicy(policy, 4 + 1 + 3, c.first);
-        EXPECT_EQ(std::vector<int>({2, 2, 2, 2, 1, 1, 1, 1}), counts);
-        EXPECT_FALSE(policy.inTrial());
+        // One window on many threads, then a trial of one decides.
+        EXPECT_EQ(runPolicy(policy, 4, c.first), std::vector<int>(4, 2));
+        EXPECT_TRUE(policy.inTrial());
+        EXPECT_EQ(policy.threads(), 1);
+        finishTrial(policy, c.first);
         EXPECT_EQ(policy.threads(), c.firstChoice);
 
         // Long enough for several re-checks at the longest interval.
@@ -222,8 +223,8 @@ TEST(ThreadCountPolicy, KeepsTheFasterCountByAMargin)
 
 // Settled on one thread under load, the re-checks come after 8, 16, 32 and
 // 32 ticks of one-thread products (whole windows of 4), each trying many
-// threads for 1 + 3 products; a switch starts the intervals again from the
-// shortest.
+// threads for one product (its warm-up takes longer than 3 products on one
+// thread); a switch starts the intervals again from the shortest.
 TEST(ThreadCountPolicy, RechecksAtDoublingIntervalsAndAfterASwitchFromTheShortest)
 {
     ThreadCountPolicy policy(2, smallPolicySettings());
@@ -232,7 +233,7 @@ TEST(ThreadCountPolicy, RechecksAtDoublingIntervalsAndAfterASwitchFromTheShortes
     ASSERT_EQ(policy.threads(), 1);
     for (int gap : {8, 16, 32, 32}) {
         EXPECT_EQ(productsUntilTrial(policy, loaded), gap);
-        EXPECT_EQ(finishTrial(policy, loaded), 4);
+        EXPECT_EQ(finishTrial(policy, loaded), 1);
         EXPECT_EQ(policy.threads(), 1);
     }
 
@@ -290,10 +291,39 @@ TEST(ThreadCountPolicy, ATrialsWarmUpProductIsNotCounted)
     ASSERT_EQ(policy.threads(), 1);
     runPolicy(policy, 4, {4, 2});
     ASSERT_TRUE(policy.inTrial());
-    policy.record(100 * policyTick);  // the wake-up
+    policy.record(10 * policyTick);  // the wake-up, 5 products' worth
     runPolicy(policy, 3, {4, 2});
     EXPECT_FALSE(policy.inTrial());
     EXPECT_EQ(policy.threads(), 2);
+}
+
+// A trial ends once the other count cannot win: when its products' sum
+// reaches 0.9 times what 3 products on the current count took, or its
+// warm-up alone took as long as those 3. Settled on one thread, whose
+// products take 1 tick, a trial of many threads lasts (warm-up included):
+TEST(ThreadCountPolicy, ATrialStopsOnceTheOtherCountCannotWin)
+{
+    struct Case {
+        const char* name;
+        double many;
+        int trialLength;
+        int choice;
+    };
+    const Case cases[] = {
+        {"busy: the warm-up takes 5", 5, 1, 1},
+        {"2 + 2 reach 2.7", 2, 3, 1},
+        {"0.95 + 0.95 + 0.95 reach 2.7 at the last", 0.95, 4, 1},
+        {"faster: the whole trial", 0.5, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadCountPolicy policy(2, smallPolicySettings());
+        runPolicy(policy, 8, {1, 5});
+        ASSERT_EQ(policy.threads(), 1);
+        productsUntilTrial(policy, {1, c.many});
+        EXPECT_EQ(finishTrial(policy, {1, c.many}), c.trialLength);
+        EXPECT_EQ(policy.threads(), c.choice);
+    }
 }
 
 // One thread at most: nothing to choose, never a trial.

@@ -534,7 +534,10 @@ void BM_DefaultAgainstOneThread(benchmark::State& state)
             std::vector<double> seconds[2];  // default, one thread
             RowParallelMatrix::ThreadUse defaultUse;
             for (int round = 0; round < rounds; ++round) {
-                for (int one = 0; one < 2; ++one) {
+                // Default first in even rounds, one thread first in odd ones,
+                // so that a drifting load weighs on both alike.
+                for (int block = 0; block < 2; ++block) {
+                    const int one = block ^ (round % 2);
                     RowParallelMatrix::fixThreadCount(one);
                     const RowParallelMatrix::ThreadUse before = RowParallelMatrix::threadUse();
                     for (int k = 0; k < stepsPerBlock; ++k) {
@@ -684,7 +687,7 @@ BENCHMARK(BM_LaterFrames)->Apply(frameCases);
 BENCHMARK(BM_Product)->ArgName("threads")->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DefaultAgainstOneThread)
     ->ArgNames({"rounds", "steps"})
-    ->Args({6, 10})
+    ->Args({10, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

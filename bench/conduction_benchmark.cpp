@@ -505,9 +505,9 @@ double mean(const std::vector<double>& values)
 // The default scene's step (FixedBorder at 0.001), on the wall clock, with
 // the thread count the products choose (the default) and on one thread, in
 // three phases: quiet, beside one busy-spinning process per core that this
-// case starts and stops, and quiet again. Within a phase, blocks of steps on
-// the default and on one thread alternate, `rounds` times, so that both see
-// the same machine. One solver throughout, as in the program: the default
+// case starts and stops, and quiet again. Within a phase, blocks of `steps`
+// steps on the default and on one thread alternate, `rounds` times, so that
+// both see the same machine. One solver throughout, as in the program: the default
 // has to notice the load coming and going. Counters per phase: the medians
 // and means (ms), default / one thread, and the share of the default's
 // products that ran on many threads. The quiet phases are only as

@@ -24,9 +24,10 @@ struct traits<RowParallelMatrix> : public traits<SparseMatrix<float>> {};
 // A read-only row-ordered copy of a column-major Eigen::SparseMatrix<float>
 // whose products with a vector run on one thread or on all cores (OpenMP),
 // whichever its products measure faster (see ThreadCountPolicy), giving the
-// very bits that Eigen's single-threaded column-major product gives. Eigen's column-major kernel adds, for every
-// column j in ascending order, value * (alpha * x[j]) onto each row's running
-// sum, which starts from the destination's value. Here each row accumulates
+// very bits that Eigen's single-threaded column-major product gives. Eigen's
+// column-major kernel adds, for every column j in ascending order, value *
+// (alpha * x[j]) onto each row's running sum, which starts from the
+// destination's value. Here each row accumulates
 // the same terms in the same order, so every sum rounds the same way; rows are
 // independent, so they can run on any thread. (A row-major SparseMatrix
 // would not do: Eigen's row-major kernel sums a row first and scales it

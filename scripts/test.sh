@@ -49,10 +49,12 @@ cmake --build build-sanitize -j "$jobs"
 # given to the sanitizers explicitly; else the test command stops here.
 stage "Symbolizer for the sanitizer reports"
 symbolizer=$(clang -print-prog-name=llvm-symbolizer)
-main_address=$(nm build-sanitize/pelmora | awk '$3 == "main" { print "0x" $1; exit }')
+# Every reader below reads its whole input: a writer cut short by SIGPIPE
+# would fail the pipeline (pipefail).
+main_address=$(nm build-sanitize/pelmora | awk '$3 == "main" && !found { print "0x" $1; found = 1 }')
 if [[ "$symbolizer" != /* || ! -x "$symbolizer" || -z "$main_address" ]] ||
-    ! "$symbolizer" --obj=build-sanitize/pelmora "$main_address" 2>/dev/null | grep -qx "main"; then
-    echo "No working llvm-symbolizer for $(clang --version | head -n 1) (found: '$symbolizer')." >&2
+    ! "$symbolizer" --obj=build-sanitize/pelmora "$main_address" 2>/dev/null | grep -x "main" >/dev/null; then
+    echo "No working llvm-symbolizer for $(clang --version | sed -n 1p) (found: '$symbolizer')." >&2
     echo "The sanitizer reports could not name their frames, so the leak suppressions would match nothing." >&2
     echo "Install it (Debian: llvm-14, which scripts/install-dependencies.sh installs) and run again." >&2
     exit 1

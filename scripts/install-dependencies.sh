@@ -8,6 +8,9 @@ packages=(
     libsfml-dev libeigen3-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev libomp-dev
+    # llvm-symbolizer for clang 14: the sanitizers name the frames of their
+    # reports with it, and the leak suppressions match those names.
+    llvm-14
     xvfb xauth xdotool imagemagick libgl1-mesa-dri
 )
 

@@ -41,6 +41,28 @@ stage "Sanitizer build (address, undefined; clang)"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 
+# The sanitizers name the frames of their reports with llvm-symbolizer, the
+# one of the clang they were built with; without it every frame is an
+# unknown module, the leak suppressions (tests/tools/lsan.supp) match nothing
+# and the driver's leaks fail every display check. So it is looked for
+# beside that clang, must name a function of the sanitized program, and is
+# given to the sanitizers explicitly; else the test command stops here.
+stage "Symbolizer for the sanitizer reports"
+symbolizer=$(clang -print-prog-name=llvm-symbolizer)
+# Every reader below reads its whole input: a writer cut short by SIGPIPE
+# would fail the pipeline (pipefail).
+main_address=$(nm build-sanitize/pelmora | awk '$3 == "main" && !found { print "0x" $1; found = 1 }')
+if [[ "$symbolizer" != /* || ! -x "$symbolizer" || -z "$main_address" ]] ||
+    ! "$symbolizer" --obj=build-sanitize/pelmora "$main_address" 2>/dev/null | grep -x "main" >/dev/null; then
+    echo "No working llvm-symbolizer for $(clang --version | sed -n 1p) (found: '$symbolizer')." >&2
+    echo "The sanitizer reports could not name their frames, so the leak suppressions would match nothing." >&2
+    echo "Install it (Debian: llvm-14, which scripts/install-dependencies.sh installs) and run again." >&2
+    exit 1
+fi
+echo "Sanitizer reports symbolized with $symbolizer."
+export ASAN_SYMBOLIZER_PATH="$symbolizer"
+sanitizer_options="external_symbolizer_path=$symbolizer"
+
 stage "Fuzz build: the material reader alone"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
 cmake --build build-fuzz -j "$jobs" --target material_fuzzer
@@ -49,13 +71,14 @@ stage "Fuzzing the material reader (beside the sanitizer tests; its report follo
 mkdir "$work/corpus"
 cp tests/fuzz/corpus/* "$work/corpus/"
 log="$root/build-fuzz/fuzz.log"
-(cd "$work" && exec "$root/build-fuzz/material_fuzzer" -max_total_time="${PELMORA_FUZZ_SECONDS:-60}" \
+(cd "$work" && ASAN_OPTIONS="$sanitizer_options" exec "$root/build-fuzz/material_fuzzer" -max_total_time="${PELMORA_FUZZ_SECONDS:-60}" \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" corpus > "$log" 2>&1) &
 fuzzer=$!
 
 stage "Sanitizer tests: unit tests and the chosen display checks"
 sanitize_status=0
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$sanitizer_options" \
+    UBSAN_OPTIONS="print_stacktrace=1:$sanitizer_options" \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || sanitize_status=$?
 
 fuzz_status=0

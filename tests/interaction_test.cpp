@@ -73,6 +73,14 @@ bool probeLineShown(const sf::Image& image)
     return darkened > 20;
 }
 
+// Same size and every channel of every pixel the same.
+bool identicalImages(const sf::Image& a, const sf::Image& b)
+{
+    const sf::Vector2u size = a.getSize();
+    return size == b.getSize() &&
+           std::equal(a.getPixelsPtr(), a.getPixelsPtr() + std::size_t{4} * size.x * size.y, b.getPixelsPtr());
+}
+
 // One run of the program with the real assets, waiting for its first frames.
 class InteractiveProgram : public ProgramFixture {
 protected:
@@ -460,6 +468,66 @@ TEST_F(InteractiveProgram, PrintedLinesShowInTheWindowForThreeSecondsOfFrames)
               "Saved the window to pelmora-1.png.\n"
               "No thermometer is pinned: nothing to save.\n"
               "Simulation console terminating.\n");
+}
+
+// The picture is the frame the window presents, pixel for pixel, while the
+// field changes from frame to frame: every frame presented from just before
+// the press until the save has been presented is kept, and the picture must
+// equal one of them, at the opening size and after a resize.
+TEST_F(InteractiveProgram, PSavesExactlyAFrameTheWindowPresents)
+{
+    struct Size {
+        unsigned width, height;
+    };
+    const Size sizes[] = {{openingWidth, openingHeight}, {700, 400}};
+    int pictureNumber = 0;
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        if (size.width != openingWidth || size.height != openingHeight) {
+            ASSERT_TRUE(program->resize(size.width, size.height));
+        }
+        const std::string name = "pelmora-" + std::to_string(++pictureNumber) + ".png";
+        program->startKeepingFrames();
+        press("p");
+        ASSERT_TRUE((*program)->waitForOutput("Saved the window to " + name + ".\n", 10s)) << output();
+        // The line comes before the frame's swap: one more frame presents it.
+        ASSERT_TRUE(program->waitFrames(1));
+        const std::vector<PresentedFrame> frames = program->stopKeepingFrames();
+
+        sf::Image picture;
+        ASSERT_TRUE(picture.loadFromFile(directory.pathOf(name)));
+        ASSERT_EQ(picture.getSize(), sf::Vector2u(size.width, size.height));
+        ASSERT_GE(frames.size(), 4u) << "the press spans at least four frames";
+        // The frames differ from one another, or any one of them would do.
+        EXPECT_FALSE(std::all_of(frames.begin(), frames.end(), [&frames](const PresentedFrame& frame) {
+            return identicalImages(frame.image, frames.front().image);
+        })) << "all " << frames.size() << " kept frames are the same";
+
+        const auto match = std::find_if(frames.begin(), frames.end(),
+                                        [&](const PresentedFrame& frame) { return identicalImages(frame.image, picture); });
+        if (match == frames.end()) {
+            // The nearest frame, for the report.
+            std::size_t mostSame = 0;
+            std::uint64_t nearest = 0;
+            for (const PresentedFrame& frame : frames) {
+                if (frame.image.getSize() != picture.getSize()) continue;
+                std::size_t same = 0;
+                for (unsigned y = 0; y < size.height; ++y) {
+                    for (unsigned x = 0; x < size.width; ++x) {
+                        same += frame.image.getPixel(x, y) == picture.getPixel(x, y) ? 1 : 0;
+                    }
+                }
+                if (same >= mostSame) {
+                    mostSame = same;
+                    nearest = frame.number;
+                }
+            }
+            ADD_FAILURE() << name << " equals none of the frames " << frames.front().number << " to "
+                          << frames.back().number << " presented around the press; the nearest, frame " << nearest
+                          << ", has " << mostSame << " of " << size.width * size.height << " pixels the same";
+        }
+    }
+    quitCleanly();
 }
 
 // Root may write anywhere, so the failure comes from a working directory that

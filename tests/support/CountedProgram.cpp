@@ -1,8 +1,10 @@
 #include "CountedProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace pelmora::testing {
@@ -15,21 +17,74 @@ namespace {
 // The program's environment: the preload and, for a sanitizer build, leave
 // for the preload to come before the sanitizer runtime (the order does not
 // matter for the one function it wraps).
-std::vector<std::string> preloadEnvironment(const fs::path& statusFile)
+std::vector<std::string> preloadEnvironment(const fs::path& statusFile, const fs::path& framesDirectory)
 {
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
     return {
         std::string("LD_PRELOAD=") + PELMORA_SWAP_COUNTER,
         "SWAP_COUNTER_FILE=" + statusFile.string(),
+        // Frames are kept only while this directory exists.
+        "SWAP_COUNTER_FRAMES_DIR=" + framesDirectory.string(),
         "ASAN_OPTIONS=verify_asan_link_order=0:" + std::string(asanOptions != nullptr ? asanOptions : ""),
     };
 }
 
+// Reads a frame as the swap counter writes it: a binary PAM of RGBA rows,
+// top to bottom. An image of size 0 x 0 when the file is not one.
+sf::Image readPresentedFrame(const fs::path& path)
+{
+    sf::Image image;
+    std::ifstream in(path, std::ios::binary);
+    unsigned width = 0, height = 0, depth = 0;
+    std::string line;
+    if (!std::getline(in, line) || line != "P7") {
+        return image;
+    }
+    while (std::getline(in, line) && line != "ENDHDR") {
+        std::istringstream fields(line);
+        std::string name;
+        unsigned value = 0;
+        fields >> name >> value;
+        if (name == "WIDTH") width = value;
+        if (name == "HEIGHT") height = value;
+        if (name == "DEPTH") depth = value;
+    }
+    std::vector<sf::Uint8> pixels(std::size_t{width} * height * 4);
+    if (line != "ENDHDR" || depth != 4 || pixels.empty() ||
+        !in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) {
+        return image;
+    }
+    image.create(width, height, pixels.data());
+    return image;
+}
+
 } // namespace
 
-CountedProgram::CountedProgram(const ScratchDirectory& directory) : statusFile(directory.path() / "frames.txt")
+CountedProgram::CountedProgram(const ScratchDirectory& directory)
+    : statusFile(directory.path() / "frames.txt"), framesDirectory(directory.path() / "presented-frames")
 {
-    program.emplace(directory.path(), preloadEnvironment(statusFile));
+    program.emplace(directory.path(), preloadEnvironment(statusFile, framesDirectory));
+}
+
+void CountedProgram::startKeepingFrames() { fs::create_directory(framesDirectory); }
+
+std::vector<PresentedFrame> CountedProgram::stopKeepingFrames()
+{
+    // Renamed first: a frame being written meanwhile stays a part file, and
+    // no new one comes.
+    const fs::path taken = framesDirectory.string() + "-taken";
+    fs::rename(framesDirectory, taken);
+    std::vector<PresentedFrame> frames;
+    for (const fs::directory_entry& entry : fs::directory_iterator(taken)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame-", 0) == 0 && entry.path().extension() == ".pam") {
+            frames.push_back({std::strtoull(name.c_str() + 6, nullptr, 10), readPresentedFrame(entry.path())});
+        }
+    }
+    fs::remove_all(taken);
+    std::sort(frames.begin(), frames.end(),
+              [](const PresentedFrame& a, const PresentedFrame& b) { return a.number < b.number; });
+    return frames;
 }
 
 FrameStatus CountedProgram::status() const

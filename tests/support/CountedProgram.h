@@ -10,10 +10,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <SFML/Graphics/Image.hpp>
 
 #include "RunningProgram.h"
 
 namespace pelmora::testing {
+
+// A frame the program presented, as the swap counter kept it: its number in
+// the count (from 1) and its pixels.
+struct PresentedFrame {
+    std::uint64_t number = 0;
+    sf::Image image;
+};
 
 // One reading of the swap counter's status line.
 struct FrameStatus {
@@ -64,10 +74,17 @@ public:
     // Q held until the program exits; its status, or nothing on a timeout.
     std::optional<ExitStatus> quit();
 
+    // From the next frame on, the swap counter keeps every presented frame
+    // (the back buffer just before the swap) until stopKeepingFrames, which
+    // returns them in the order presented and forgets them.
+    void startKeepingFrames();
+    std::vector<PresentedFrame> stopKeepingFrames();
+
 private:
     bool runAndWait(const std::string& command);
 
     std::filesystem::path statusFile;
+    std::filesystem::path framesDirectory;
     std::optional<RunningProgram> program;
 };
 

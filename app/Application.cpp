@@ -15,7 +15,7 @@
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
-#include "sim/ThermometerExport.h"
+#include "io/ThermometerExport.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "render/ThermometerGraph.h"
 #include "render/ThermometerMarkers.h"
 #include "sim/CellGrid.h"
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/Thermometers.h"
 
 // The one top-level object: owns every piece of state of the program.

@@ -24,10 +24,10 @@
 #include <omp.h>
 
 #include "materials/MaterialFolder.h"
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
-#include "sim/RowParallelMatrix.h"
+#include "solver/RowParallelMatrix.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/CappedJacobiPreconditioner.h"
-#include "sim/ConductionSolver.h"
+#include "solver/CappedJacobiPreconditioner.h"
+#include "solver/ConductionSolver.h"
 #include "AssembledSystem.h"
 
 namespace {

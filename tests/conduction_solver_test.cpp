@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"

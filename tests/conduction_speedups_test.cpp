@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/PlateEditing.h"
 #include "AssembledSystem.h"
 #include "GridChecks.h"

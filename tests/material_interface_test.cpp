@@ -15,8 +15,8 @@
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
-#include "sim/ConductionSolver.h"
-#include "sim/DirectSolver.h"
+#include "solver/ConductionSolver.h"
+#include "solver/DirectSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/CappedJacobiPreconditioner.h"
-#include "sim/ConductionSolver.h"
-#include "sim/RowParallelMatrix.h"
+#include "solver/CappedJacobiPreconditioner.h"
+#include "solver/ConductionSolver.h"
+#include "solver/RowParallelMatrix.h"
 #include "AssembledSystem.h"
 
 namespace {

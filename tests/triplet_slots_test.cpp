@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/ConductionSolver.h"
-#include "sim/TripletSlots.h"
+#include "solver/ConductionSolver.h"
+#include "solver/TripletSlots.h"
 #include "GridChecks.h"
 
 namespace {

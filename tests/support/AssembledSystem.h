@@ -3,7 +3,7 @@
 // The linear system of a conduction step, for tests of the solvers.
 #include <Eigen/Core>
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 
 namespace pelmora::testing {
 

@@ -5,7 +5,7 @@
 
 #include <Eigen/Sparse>
 
-#include "CellGrid.h"
+#include "sim/CellGrid.h"
 #include "DirectSolver.h"
 #include "RowParallelMatrix.h"
 #include "TripletSlots.h"

@@ -132,19 +132,19 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
     if (request.resetViewAndSolver) {
         resetView(window);
-        loop.resetSolver = true;
+        solver.restart();
     }
 
     loop.ui.apply(request);
     loop.ui.chooseMaterial(request.nextMaterial, materials.size(), frameTime.asSeconds());
-    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial)) {
-        loop.resetSolver = true;
+    if (loop.ui.stroke) {
+        paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial);
     }
     updateThermometers(window, loop, request);
-    // A pending reset waits for the next step that really runs.
+    // A load, stroke or reset made while paused is rebuilt for at the next
+    // step that really runs.
     if (!loop.ui.paused) {
-        solver.step(grid, materials, loop.resetSolver);
-        loop.resetSolver = false;
+        solver.step(grid, materials);
         loop.thermometers.recordStep(grid, solver.timeStep);
     }
     if (request.exportThermometers) {

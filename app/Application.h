@@ -56,8 +56,6 @@ private:
 
         FrameInput input;
         UiState ui;
-        // The next step that runs rebuilds the solver's system first.
-        bool resetSolver = true;
         ColourLegend legend;
         HelpPanel help;
         Thermometers thermometers;

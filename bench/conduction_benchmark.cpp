@@ -91,7 +91,7 @@ struct Scene {
         paint(grid, painting);
         solver.timeStep = timeStepFor(exponent);
         for (int k = 0; k < warmUpSteps; ++k) {
-            solver.step(grid, materials(), k == 0);
+            solver.step(grid, materials());
         }
         warmGrid = grid;
     }
@@ -163,7 +163,7 @@ void timedStep(benchmark::State& state, int painting)
         state.PauseTiming();
         scene.restore();
         state.ResumeTiming();
-        scene.solver.step(scene.grid, materials(), false);
+        scene.solver.step(scene.grid, materials());
         counters.add(scene.solver.lastStep);
     }
     counters.report(state);
@@ -203,7 +203,8 @@ void timeFirstStep(benchmark::State& state, int painting)
         auto solver = std::make_unique<ConductionSolver>();
         solver->timeStep = timeStep;
         state.ResumeTiming();
-        solver->step(grid, materials(), true);
+        solver->restart();
+        solver->step(grid, materials());
         state.PauseTiming();
         counters.add(solver->lastStep);
         solver.reset();  // its factor's memory is freed outside the timing
@@ -236,7 +237,7 @@ void directSolve(benchmark::State& state, int painting)
     }
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), painting);
     ConductionSolver& solver = scene.solver;
-    solver.renumber(scene.grid, false);
+    solver.renumber(scene.grid);
     solver.assemble(scene.grid, materials());
     solver.buildMatrix();
     const Eigen::VectorXf start = solver.solution;
@@ -287,7 +288,7 @@ void BM_OutsideSolve(benchmark::State& state)
     for (auto _ : state) {
         scene.restore();
         const double start = threadSeconds();
-        solver.renumber(scene.grid, false);
+        solver.renumber(scene.grid);
         solver.assemble(scene.grid, materials());
         const double matrixStart = threadSeconds();
         solver.buildMatrix();
@@ -366,7 +367,7 @@ void BM_LaterFrames(benchmark::State& state)
         double timed = 0.0;
         for (int frame = 1; frame <= lastTimed; ++frame) {
             const double start = wallSeconds();
-            solver->step(grid, materials(), frame == 1);
+            solver->step(grid, materials());
             const double seconds = wallSeconds() - start;
             if (frame == 1) {
                 first = std::max(first, seconds);

@@ -87,10 +87,9 @@ void fillInitialCondition(CellGrid& grid, int index, unsigned width, unsigned he
     const unsigned columns = width / 3;
     const unsigned rows = height / 3;
 
-    grid.clear();
+    grid.assign(columns, CellGrid::Column(rows));
     for (unsigned i = 0; i < columns; ++i) {
-        grid.emplace_back(rows);
-        auto& column = grid.back();
+        auto& column = grid[i];
         for (unsigned j = 0; j < rows; ++j) {
             const CellRule rule = ruleFor(condition, i, j, columns, rows, width, height);
             setCell(column[j], rule.temperature, rule.fixedTemperature, rule.insulator);

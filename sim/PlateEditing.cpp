@@ -99,6 +99,9 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint pai
             changed = paint(column[j], edge) || changed;
         }
     }
+    if (changed) {
+        grid.markStructureChanged();
+    }
     return changed;
 }
 

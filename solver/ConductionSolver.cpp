@@ -15,15 +15,17 @@ constexpr float neighbourWeight = 0.25f;
 
 } // namespace
 
-bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
+bool ConductionSolver::renumber(const CellGrid& grid)
 {
-    // Besides the column count, a changed column length also invalidates the
-    // numbering: reusing it would read past the end of a column.
+    // The shape is compared too: a column resized in place, bypassing the
+    // mark, must not make the numbering read past its end.
     const bool sameShape = unknownIndex.size() == grid.size() &&
                            (grid.empty() || unknownIndex.front().size() == grid.front().size());
-    if (sameShape && !resetSolver) {
+    if (sameShape && !restartPending && numberedRevision == grid.structureRevision()) {
         return false;
     }
+    numberedRevision = grid.structureRevision();
+    restartPending = false;
 
     unknownCount = 0;
     unknownIndex.clear();
@@ -473,10 +475,10 @@ bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeSha
     return solution.minCoeff() >= lowest - slack && solution.maxCoeff() <= highest + slack;
 }
 
-void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver)
+void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
 {
     lastStep = StepStatistics{};
-    const bool renumbered = renumber(grid, resetSolver);
+    const bool renumbered = renumber(grid);
     if (unknownCount == 0) {
         return;
     }

@@ -29,11 +29,19 @@ public:
         bool solved = false;  // new temperatures were written back
     };
 
-    void step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver);
+    // Rebuilds the system first when the grid's structure is not the one
+    // last numbered, or after restart().
+    void step(CellGrid& grid, const MaterialLibrary& materials);
+
+    // The user's reset (the number keys): the next step that runs starts as
+    // on a new plate, numbering afresh and forgetting the warm starts, the
+    // held fallback and the reported failure.
+    void restart() { restartPending = true; }
 
     // The stages of a step, in order. Public so that benchmarks can time the
-    // work around the linear solve on its own.
-    bool renumber(const CellGrid& grid, bool resetSolver);
+    // work around the linear solve on its own. renumber returns whether it
+    // rebuilt.
+    bool renumber(const CellGrid& grid);
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
     bool solve();  // BiCGSTAB within iterationCap; false: no usable solution
@@ -81,6 +89,11 @@ private:
     // Whether the solution lies within the range that bounds the exact one,
     // widened by these shares of its width and of the largest magnitude.
     bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
+
+    // The grid structure the numbering is of, and whether restart() asks for
+    // a rebuild anyway.
+    std::uint64_t numberedRevision = 0;
+    bool restartPending = false;
 
     // Set when the warning has been written, so a persisting failure writes
     // one line until the next reset rather than one per frame.

@@ -11,6 +11,7 @@
 
 #include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
+#include "sim/PlateEditing.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 
@@ -39,7 +40,8 @@ class InsulatorRows : public ::testing::Test {
 protected:
     void assemble(CellGrid& grid)
     {
-        solver.renumber(grid, true);
+        solver.restart();
+        solver.renumber(grid);
         solver.assemble(grid, materials);
         solver.buildMatrix();
     }
@@ -167,7 +169,7 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
 
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
         ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         EXPECT_EQ(solver.lastStep.directSolve, c.directOnly) << "step " << stepNumber;
@@ -225,7 +227,7 @@ TEST_P(MaximumPrinciple, NoTemperatureLeavesTheInitialRange)
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
         ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         for (const auto& column : grid) {
@@ -261,7 +263,8 @@ TEST(TimeStep, LargerStepChangesTheFieldLessPerStep)
         CellGrid grid = start;
         ConductionSolver solver;
         solver.timeStep = timeStep;
-        solver.step(grid, materials, true);
+        solver.restart();
+        solver.step(grid, materials);
         const float change = largestChange(start, grid);
         EXPECT_LT(change, previousChange) << "time step " << timeStep;
         previousChange = change;
@@ -278,9 +281,10 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     CellGrid grid = initialCondition(2, 120, 90);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     const CellGrid afterFirst = grid;
-    solver.step(grid, materials, false);
+    solver.step(grid, materials);
     ASSERT_TRUE(solver.lastStep.solved);
 
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
@@ -294,41 +298,60 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     }));
 }
 
-TEST(Rebuild, HappensOnResetOrChangedShapeOnly)
+// Whatever changes the plate's structure marks the grid; the step renumbers
+// from that mark, and from the user's reset, and from nothing else.
+TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
 {
-    const MaterialLibrary materials = aluminium();
     ConductionSolver solver;
     CellGrid grid = initialCondition(0, 60, 45);  // 20 x 15
-
-    EXPECT_TRUE(solver.renumber(grid, false));  // nothing numbered yet
+    EXPECT_TRUE(solver.renumber(grid));  // nothing numbered yet
     EXPECT_EQ(solver.unknownCount, 18 * 13);
-    EXPECT_FALSE(solver.renumber(grid, false));
-    EXPECT_TRUE(solver.renumber(grid, true));
+    EXPECT_FALSE(solver.renumber(grid));
+    solver.restart();
+    EXPECT_TRUE(solver.renumber(grid));
+    EXPECT_FALSE(solver.renumber(grid));
 
-    // Same width, reset not asked: the old numbering is reused as it stands,
-    // even though the lattice fixes more cells.
-    CellGrid lattice = initialCondition(3, 60, 45);
-    EXPECT_FALSE(solver.renumber(lattice, false));
-    EXPECT_EQ(solver.unknownCount, 18 * 13);
-    EXPECT_TRUE(solver.renumber(lattice, true));
+    // Loading another plate of the same size: the lattice fixes more cells.
+    fillInitialCondition(grid, 3, 60, 45);
+    EXPECT_TRUE(solver.renumber(grid));
     EXPECT_LT(solver.unknownCount, 18 * 13);
 
+    // A stroke that changes cells, then the same stroke again, which does not.
+    fillInitialCondition(grid, 0, 60, 45);
+    EXPECT_TRUE(solver.renumber(grid));
+    ASSERT_TRUE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
+    EXPECT_TRUE(solver.renumber(grid));
+    EXPECT_EQ(solver.unknownCount, 18 * 13 - 13);  // the brush's disc
+    ASSERT_FALSE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
+    EXPECT_FALSE(solver.renumber(grid));
+    ASSERT_TRUE(paintMaterial(grid, {4.0, 4.0}, {4.0, 4.0}, 1));
+    EXPECT_TRUE(solver.renumber(grid));
+
+    // Another grid, even one like the last, is numbered anew.
+    CellGrid other = initialCondition(0, 60, 45);
+    EXPECT_TRUE(solver.renumber(other));
+    EXPECT_EQ(solver.unknownCount, 18 * 13);
+
     CellGrid wider = initialCondition(0, 63, 45);
-    EXPECT_TRUE(solver.renumber(wider, false));
+    EXPECT_TRUE(solver.renumber(wider));
     EXPECT_EQ(solver.unknownCount, 19 * 13);
 
-    // A changed column length with the same width would read past the end of
-    // the old numbering's columns.
-    CellGrid taller = initialCondition(0, 63, 60);
-    EXPECT_TRUE(solver.renumber(taller, false));
-    EXPECT_EQ(solver.unknownCount, 19 * 18);
+    // A column resized in place, without the mark, would make the old
+    // numbering read past the end of its columns.
+    EXPECT_FALSE(solver.renumber(wider));
+    for (std::size_t i = 0; i < wider.size(); ++i) {
+        wider[i].resize(20);
+    }
+    EXPECT_TRUE(solver.renumber(wider));
+    EXPECT_EQ(solver.unknownCount, 21 * 20 - 2 * 15 - 19 * 2);  // the new rows are free
 }
 
 TEST(Rebuild, NumberingRunsColumnByColumnSkippingFixedCells)
 {
     ConductionSolver solver;
     const CellGrid grid = initialCondition(0, 12, 12);  // 4 x 4, 2 x 2 free
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     EXPECT_EQ(solver.unknownIndex[0], (std::vector<std::int32_t>{-1, -1, -1, -1}));
     EXPECT_EQ(solver.unknownIndex[1], (std::vector<std::int32_t>{-1, 0, 1, -1}));
     EXPECT_EQ(solver.unknownIndex[2], (std::vector<std::int32_t>{-1, 2, 3, -1}));
@@ -357,8 +380,9 @@ TEST_P(DegenerateGrid, StepsWithoutHarm)
     CellGrid grid = initialCondition(GetParam().initialCondition, GetParam().width, GetParam().height);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
-    solver.step(grid, materials, false);
+    solver.restart();
+    solver.step(grid, materials);
+    solver.step(grid, materials);
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             EXPECT_TRUE(std::isfinite(grid[i][j].temperature));
@@ -384,7 +408,8 @@ TEST(Step, EveryCellFixedLeavesTheGridUnchanged)
     CellGrid grid = initialCondition(0, 6, 6);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     EXPECT_EQ(solver.unknownCount, 0);
     EXPECT_EQ(largestChange(start, grid), 0.0f);
 }
@@ -399,7 +424,8 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
     solver.timeStep = 1e6f;  // keeps the cold cell cold for the second step
 
     ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     const std::string first = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(first,
               "Temperature of 50 is out of range for the density of Aluminum.\n"
@@ -407,7 +433,7 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
               "Temperature of 50 is out of range for the thermal conductivity of Aluminum.\n");
 
     ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, false);
+    solver.step(grid, materials);
     const std::string second = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 3);
     EXPECT_NE(second.find(" is out of range for the thermal conductivity of Aluminum."), std::string::npos);
@@ -489,7 +515,7 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
 
     for (int stepNumber = 0; stepNumber < 2; ++stepNumber) {
         ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         ASSERT_TRUE(solver.lastStep.solved);
         EXPECT_FALSE(solver.lastStep.converged);
@@ -508,7 +534,8 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
             cell.insulator = false;
         }
     }
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     EXPECT_TRUE(solver.lastStep.directSolve);
     EXPECT_EQ(solver.directSolver.analyses, 2);
     EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
@@ -526,7 +553,8 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(0, 120, 90);
     ConductionSolver solver;
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
     const Eigen::VectorXf guess = solver.solution;
@@ -553,13 +581,14 @@ TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
     ConductionSolver solver;
     solver.timeStep = 0.0f;
     solver.iterationCap = 0;  // the direct solve every step
-    solver.step(grid, materials, true);
-    solver.step(grid, materials, false);
+    solver.restart();
+    solver.step(grid, materials);
+    solver.step(grid, materials);
     ASSERT_LT(temperatureRange(grid).second - temperatureRange(grid).first, 1e-3f);
 
     solver.timeStep = 1e-7f;
     ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, false);
+    solver.step(grid, materials);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(solver.lastStep.solved);
     EXPECT_LT(temperatureRange(grid).first, 200.0f - 0.02f);
@@ -625,17 +654,19 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     solver.timeStep = c.timeStep;
 
     ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     EXPECT_FALSE(solver.lastStep.solved);
     EXPECT_TRUE(solver.lastStep.directSolve);
-    solver.step(grid, materials, false);
+    solver.step(grid, materials);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
         return sameCell(cell, start[i][j]) ? std::string() : std::string("changed");
     }));
 
     ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
 }
 

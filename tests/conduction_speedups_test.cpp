@@ -53,7 +53,7 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
     int skipped = 0;
     for (int frame = 1; frame <= 20; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
-        solver.step(grid, aluminium(), frame == 1);
+        solver.step(grid, aluminium());
         ASSERT_TRUE(solver.lastStep.solved);
         ASSERT_TRUE(solver.lastStep.directSolve);
         skipped += solver.lastStep.skippedBiCGSTAB ? 1 : 0;
@@ -78,7 +78,10 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
     solver.iterationCap = 3;
     std::string tried;
     const auto step = [&](bool reset) {
-        solver.step(grid, aluminium(), reset);
+        if (reset) {
+            solver.restart();
+        }
+        solver.step(grid, aluminium());
         tried += solver.lastStep.skippedBiCGSTAB ? '-' : 'B';
         EXPECT_TRUE(solver.lastStep.directSolve);
     };
@@ -110,13 +113,13 @@ TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
     solver.timeStep = 1e-6f;
     solver.iterationCap = 3;
     for (int frame = 1; frame <= 3; ++frame) {
-        solver.step(grid, aluminium(), frame == 1);
+        solver.step(grid, aluminium());
     }
     ASSERT_TRUE(solver.lastStep.skippedBiCGSTAB);
 
     solver.iterationCap = 300;
     solver.timeStep = 0.001f;
-    solver.step(grid, aluminium(), false);
+    solver.step(grid, aluminium());
     EXPECT_TRUE(solver.lastStep.converged);
     EXPECT_FALSE(solver.lastStep.directSolve);
     EXPECT_GT(solver.lastStep.iterations, 3);
@@ -130,14 +133,15 @@ TEST(HeldFallback, RetryThatConvergesEndsTheHold)
     ConductionSolver solver;
     solver.timeStep = 0.001f;
     solver.iterationCap = 3;
-    solver.step(grid, aluminium(), true);
+    solver.restart();
+    solver.step(grid, aluminium());
     ASSERT_TRUE(solver.lastStep.directSolve);
     solver.iterationCap = 300;  // the retry of the next frame now has room
-    solver.step(grid, aluminium(), false);
+    solver.step(grid, aluminium());
     EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
     EXPECT_TRUE(solver.lastStep.converged);
     for (int frame = 0; frame < 3; ++frame) {
-        solver.step(grid, aluminium(), false);
+        solver.step(grid, aluminium());
         EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
         EXPECT_TRUE(solver.lastStep.converged);
     }
@@ -151,7 +155,8 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
 {
     CellGrid grid = initialCondition(0, 360, 270);
     ConductionSolver solver;
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, aluminium());
     solver.buildMatrix();
     const Eigen::VectorXf guess = solver.solution;
@@ -192,7 +197,7 @@ TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
         CellGrid grid = initialCondition(index, 300, 180);
         ConductionSolver solver;
         for (int frame = 1; frame <= 3; ++frame) {
-            solver.step(grid, aluminium(), frame == 1);
+            solver.step(grid, aluminium());
             ASSERT_TRUE(solver.lastStep.converged);
 
             // The same frame's system, assembled afresh and solved by Eigen.
@@ -240,14 +245,15 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
         ConductionSolver solver;
         solver.timeStep = 1e-4f;
         for (int frame = 1; frame <= 3; ++frame) {
-            solver.step(grid, materials, frame == 1);
+            solver.step(grid, materials);
         }
         solver.assemble(grid, materials);
         solver.buildMatrix();
 
         ConductionSolver fresh;
         fresh.timeStep = solver.timeStep;
-        fresh.renumber(grid, true);
+        fresh.restart();
+        fresh.renumber(grid);
         fresh.assemble(grid, materials);
         fresh.buildMatrix();
         EXPECT_TRUE(sameBits(solver.matrix, fresh.matrix));

@@ -83,7 +83,8 @@ protected:
         ConductionSolver solver;
         solver.timeStep = 0.0f;
         solver.iterationCap = 0;  // the exact solve, leaving only rounding to single precision
-        solver.step(grid, materials, true);
+        solver.restart();
+        solver.step(grid, materials);
         EXPECT_TRUE(solver.lastStep.solved);
         std::vector<float> row;
         for (const auto& column : grid) {
@@ -164,7 +165,8 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
     ConductionSolver solver;
     solver.timeStep = 0.0f;
     ::testing::internal::CaptureStdout();
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -256,11 +258,11 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
 
     for (int stepNumber = 0; stepNumber < 20; ++stepNumber) {
         ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         ASSERT_FALSE(solver.mixedMaterials);
 
-        plain.renumber(reference, stepNumber == 0);
+        plain.renumber(reference);
         plainStencil(reference, materials, plain.timeStep, plain.unknownIndex, triplets, plain.rhs);
         for (std::size_t i = 0; i < reference.size(); ++i) {
             for (std::size_t j = 0; j < reference[i].size(); ++j) {
@@ -322,7 +324,7 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
         ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         ASSERT_TRUE(solver.mixedMaterials);
@@ -348,7 +350,7 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
     ConductionSolver solver;
     solver.iterationCap = 3;
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
-        solver.step(grid, materials, stepNumber == 0);
+        solver.step(grid, materials);
         ASSERT_TRUE(solver.lastStep.solved);
         ASSERT_TRUE(solver.lastStep.directSolve);
         EXPECT_TRUE(solver.directSolver.usesCholesky());

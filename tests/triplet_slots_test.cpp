@@ -72,15 +72,17 @@ TEST(TripletSlots, RefillOfALaterFrameEqualsItsSetFromTriplets)
     const auto listed = [&] {
         ConductionSolver fresh;
         fresh.timeStep = 1e-4f;
-        fresh.renumber(grid, true);
+        fresh.restart();
+        fresh.renumber(grid);
         fresh.assemble(grid, materials);
         return fresh.triplets;
     };
     const std::vector<Triplet> first = listed();
     ConductionSolver stepper;
     stepper.timeStep = 1e-4f;
-    stepper.step(grid, materials, true);
-    stepper.step(grid, materials, false);
+    stepper.restart();
+    stepper.step(grid, materials);
+    stepper.step(grid, materials);
     const std::vector<Triplet> later = listed();
     const Eigen::Index unknowns = stepper.unknownCount;
 

@@ -13,7 +13,8 @@ AssembledSystem assembledSystem(int index, unsigned width, unsigned height, floa
     CellGrid grid = initialCondition(index, width, height);
     ConductionSolver solver;
     solver.timeStep = timeStep;
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
     return AssembledSystem{solver.matrix, solver.rhs, solver.solution};

@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include <SFML/Graphics/View.hpp>
@@ -12,6 +11,7 @@
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "materials/MaterialFolder.h"
+#include "messages/MessageSink.h"
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
@@ -29,7 +29,7 @@ const char* const materialFolder = "assets/materials";
 bool Application::init()
 {
     if (!font.loadFromFile(fontPath)) {
-        std::cout << "Error loading simulation font!" << std::endl;
+        Message() << "Error loading simulation font!";
         return false;
     }
 
@@ -148,16 +148,28 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         loop.thermometers.recordStep(grid, solver.timeStep);
     }
     if (request.exportThermometers) {
-        std::cout << exportThermometers(loop.thermometers, std::filesystem::path()).line() << std::endl;
+        Message() << exportThermometers(loop.thermometers, std::filesystem::path()).line();
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
+    announceGridSize(loop);
+}
+
+// The last line of a frame's update, so it comes right before the draw that
+// shows a grid of the new size.
+void Application::announceGridSize(FrameLoop& loop)
+{
+    const GridSize size = gridSize(grid);
+    if (size.columns != loop.announcedSize.columns || size.rows != loop.announcedSize.rows) {
+        Message() << "(x, y): " << size.columns << ", " << size.rows;
+        loop.announcedSize = size;
+    }
 }
 
 void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
 {
     if (loop.thermometers.removeIfGridResized(grid)) {
-        std::cout << "Thermometers removed: the new plate has another size." << std::endl;
+        Message() << "Thermometers removed: the new plate has another size.";
     }
     if (request.removeThermometers) {
         loop.thermometers.clear();
@@ -166,8 +178,8 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const auto result = loop.thermometers.toggle(cell->column, cell->row, grid);
             if (result.outcome == Thermometers::Outcome::AllInUse) {
-                std::cout << "All " << Thermometers::count
-                          << " thermometers are in use: press K on one of them to remove it." << std::endl;
+                Message() << "All " << Thermometers::count
+                          << " thermometers are in use: press K on one of them to remove it.";
             }
         }
     }

@@ -56,6 +56,9 @@ private:
 
         FrameInput input;
         UiState ui;
+        // The grid size last said, 0 x 0 before the first: an empty grid
+        // has nothing to say.
+        GridSize announcedSize;
         ColourLegend legend;
         HelpPanel help;
         Thermometers thermometers;
@@ -72,6 +75,9 @@ private:
     // After the frame's loads and before its step: K and Shift + K, and the
     // thermometers a plate of another size leaves without cells.
     void updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
+
+    // Says the grid's size when it is not the one last said.
+    void announceGridSize(FrameLoop& loop);
 
     // The view that shows the whole grid the settings size, one unit per cell.
     void resetView(sf::RenderWindow& window);

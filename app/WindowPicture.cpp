@@ -1,10 +1,11 @@
 #include "WindowPicture.h"
 
-#include <iostream>
 #include <system_error>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Texture.hpp>
+
+#include "messages/MessageSink.h"
 
 PictureName reservePictureName(const std::filesystem::path& directory)
 {
@@ -29,8 +30,8 @@ void saveWindowPicture(const sf::RenderWindow& window)
         }
     }
     if (saved) {
-        std::cout << "Saved the window to " << name.fileName << "." << std::endl;
+        Message() << "Saved the window to " << name.fileName << ".";
     } else {
-        std::cout << "Error saving the window to " << name.fileName << "!" << std::endl;
+        Message() << "Error saving the window to " << name.fileName << "!";
     }
 }

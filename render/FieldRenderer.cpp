@@ -1,7 +1,5 @@
 #include "FieldRenderer.h"
 
-#include <iostream>
-
 #include "ColourMap.h"
 
 sf::Color FieldRenderer::temperatureColour(float t) const
@@ -41,7 +39,6 @@ void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid, bool ma
     const auto columns = static_cast<std::uint32_t>(grid.size());
     const auto rows = columns > 0 ? static_cast<std::uint32_t>(grid.front().size()) : 0u;
     if (columns != fieldWidth || rows != fieldHeight) {
-        std::cout << "(x, y): " << columns << ", " << rows << std::endl;
         fieldWidth = columns;
         fieldHeight = rows;
         image.create(columns, rows, sf::Color(0, 0, 0, 255));

@@ -50,3 +50,14 @@ private:
     std::vector<Column> columns;
     std::uint64_t revision = nextRevision();
 };
+
+// Columns x rows; a grid without columns has no rows.
+struct GridSize {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+};
+inline GridSize gridSize(const CellGrid& grid)
+{
+    return GridSize{static_cast<std::uint32_t>(grid.size()),
+                    grid.empty() ? 0u : static_cast<std::uint32_t>(grid.front().size())};
+}

@@ -1,7 +1,7 @@
 #include "InitialConditions.h"
 
 #include <cstdlib>
-#include <iostream>
+#include "messages/MessageSink.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ void setCell(Cell& cell, float temperature, bool fixedTemperature, bool insulato
     cell.fixedTemperature = fixedTemperature;
     cell.insulator = insulator;
     if (fixedTemperature && insulator) {
-        std::cout << "Warning: A cell cannot have fixed temperature and be an insulator!" << std::endl;
-        std::cout << "Check your initial condition setting!" << std::endl;
+        Message() << "Warning: A cell cannot have fixed temperature and be an insulator!";
+        Message() << "Check your initial condition setting!";
     }
 }
 

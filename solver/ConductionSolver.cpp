@@ -1,10 +1,10 @@
 #include "ConductionSolver.h"
 
 #include "CappedJacobiPreconditioner.h"
+#include "messages/MessageSink.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 namespace {
@@ -492,7 +492,7 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
         writeBack(grid);
     } else if (!failureReported) {
         failureReported = true;
-        std::cout << "Warning: the linear solver found no solution at time step " << timeStep
-                  << "; the temperatures were left unchanged." << std::endl;
+        Message() << "Warning: the linear solver found no solution at time step " << timeStep
+                  << "; the temperatures were left unchanged.";
     }
 }

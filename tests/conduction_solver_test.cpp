@@ -8,6 +8,7 @@
 #include <Eigen/Dense>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
@@ -168,9 +169,9 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
     }
 
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(said.text(), "");
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         EXPECT_EQ(solver.lastStep.directSolve, c.directOnly) << "step " << stepNumber;
         const auto [low, high] = temperatureRange(grid);
@@ -226,9 +227,9 @@ TEST_P(MaximumPrinciple, NoTemperatureLeavesTheInitialRange)
     // leaves errors of order 1e-3 K, well inside this slack.
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
-        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
+        ASSERT_EQ(said.text(), "") << "step " << stepNumber;
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         for (const auto& column : grid) {
             for (const Cell& cell : column) {
@@ -423,18 +424,18 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
     ConductionSolver solver;
     solver.timeStep = 1e6f;  // keeps the cold cell cold for the second step
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     solver.restart();
     solver.step(grid, materials);
-    const std::string first = ::testing::internal::GetCapturedStdout();
+    const std::string first = said.text();
     EXPECT_EQ(first,
               "Temperature of 50 is out of range for the density of Aluminum.\n"
               "Temperature of 50 is out of range for the heat capacity of Aluminum.\n"
               "Temperature of 50 is out of range for the thermal conductivity of Aluminum.\n");
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink saidLater;
     solver.step(grid, materials);
-    const std::string second = ::testing::internal::GetCapturedStdout();
+    const std::string second = saidLater.text();
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 3);
     EXPECT_NE(second.find(" is out of range for the thermal conductivity of Aluminum."), std::string::npos);
 }
@@ -514,9 +515,9 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     solver.timeStep = 0.1f;
 
     for (int stepNumber = 0; stepNumber < 2; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(said.text(), "");
         ASSERT_TRUE(solver.lastStep.solved);
         EXPECT_FALSE(solver.lastStep.converged);
         EXPECT_TRUE(solver.lastStep.directSolve);
@@ -587,9 +588,9 @@ TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
     ASSERT_LT(temperatureRange(grid).second - temperatureRange(grid).first, 1e-3f);
 
     solver.timeStep = 1e-7f;
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     solver.step(grid, materials);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(said.text(), "");
     ASSERT_TRUE(solver.lastStep.solved);
     EXPECT_LT(temperatureRange(grid).first, 200.0f - 0.02f);
 
@@ -653,21 +654,21 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     ConductionSolver solver;
     solver.timeStep = c.timeStep;
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     solver.restart();
     solver.step(grid, materials);
     EXPECT_FALSE(solver.lastStep.solved);
     EXPECT_TRUE(solver.lastStep.directSolve);
     solver.step(grid, materials);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+    EXPECT_EQ(said.text(), c.warning);
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
         return sameCell(cell, start[i][j]) ? std::string() : std::string("changed");
     }));
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink saidLater;
     solver.restart();
     solver.step(grid, materials);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+    EXPECT_EQ(saidLater.text(), c.warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(

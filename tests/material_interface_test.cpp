@@ -10,6 +10,7 @@
 #include <Eigen/Dense>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "AssembledSystem.h"
 #include "GridChecks.h"
@@ -164,12 +165,12 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
 
     ConductionSolver solver;
     solver.timeStep = 0.0f;
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     solver.restart();
     solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(said.text(), "");
     ASSERT_TRUE(solver.mixedMaterials);
 
     const int top = solver.unknownIndex[1][0];
@@ -257,9 +258,9 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
     std::vector<Eigen::Triplet<float>> triplets;
 
     for (int stepNumber = 0; stepNumber < 20; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(said.text(), "");
         ASSERT_FALSE(solver.mixedMaterials);
 
         plain.renumber(reference);
@@ -323,9 +324,9 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
     ConductionSolver solver;
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
-        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
+        ASSERT_EQ(said.text(), "") << "step " << stepNumber;
         ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
         ASSERT_TRUE(solver.mixedMaterials);
         EXPECT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t, std::size_t, const Cell& cell) {

@@ -48,9 +48,9 @@ bool Application::init()
     return true;
 }
 
-void Application::loadInitialCondition(int index)
+void Application::loadInitialCondition(int index, sf::Vector2u nominalSize)
 {
-    fillInitialCondition(grid, index, settings.width, settings.height);
+    fillInitialCondition(grid, index, nominalSize.x, nominalSize.y);
 }
 
 sf::Text Application::makeText(sf::Color colour)
@@ -70,14 +70,16 @@ Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
 
 void Application::run()
 {
-    sf::RenderWindow window(sf::VideoMode(settings.width / 3, settings.height / 3, 32), settings.title,
+    sf::RenderWindow window(sf::VideoMode(settings.width / nominalPixelsPerCell, settings.height / nominalPixelsPerCell, 32),
+                            settings.title,
                             sf::Style::Default, sf::ContextSettings());
     window.setFramerateLimit(settings.frameRateLimit);
     // The key-event keys act once per press, like the polled ones.
     window.setKeyRepeatEnabled(false);
 
-    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
     FrameLoop loop(font, window.getSize());
+    loop.ui.nominalSize = sf::Vector2u(settings.width, settings.height);
+    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder), loop.ui.nominalSize);
 
     sf::Clock frameClock;
     while (window.isOpen()) {
@@ -89,7 +91,7 @@ void Application::run()
         }
         // The overlay shows the time step the frame began with: a change made
         // by this frame's keys shows from the next frame on.
-        const float timeStepShown = solver.timeStep;
+        const float timeStepShown = solver.timeStep();
 
         update(window, loop, request, frameTime);
         draw(window, loop, timeStepShown);
@@ -115,23 +117,16 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
                          sf::Time frameTime)
 {
     if (request.newWindowSize) {
-        settings.width = request.newWindowSize->x;
-        settings.height = request.newWindowSize->y;
+        loop.ui.nominalSize = *request.newWindowSize;
     }
-    solver.timeStep = request.timeStepAfter(solver.timeStep);
-    if (request.flipColourMode) {
-        renderer.hueMode = !renderer.hueMode;
-    }
-    if (request.toggleHeatScale) {
-        renderer.heatScale = !renderer.heatScale;
-    }
+    solver.setTimeStep(request.timeStepAfter(solver.timeStep()));
     for (int index = 0; index < initialConditionCount; ++index) {
         if (request.load[static_cast<std::size_t>(index)]) {
-            loadInitialCondition(index);
+            loadInitialCondition(index, loop.ui.nominalSize);
         }
     }
     if (request.resetViewAndSolver) {
-        resetView(window);
+        resetView(window, loop.ui.nominalSize);
         solver.restart();
     }
 
@@ -140,12 +135,16 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (loop.ui.stroke) {
         paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial);
     }
+    if (grid.structureRevision() != loop.materialsRevision) {
+        loop.severalMaterials = holdsSeveralMaterials(grid);
+        loop.materialsRevision = grid.structureRevision();
+    }
     updateThermometers(window, loop, request);
     // A load, stroke or reset made while paused is rebuilt for at the next
     // step that really runs.
     if (!loop.ui.paused) {
         solver.step(grid, materials);
-        loop.thermometers.recordStep(grid, solver.timeStep);
+        loop.thermometers.recordStep(grid, solver.timeStep());
     }
     if (request.exportThermometers) {
         Message() << exportThermometers(loop.thermometers, std::filesystem::path()).line();
@@ -189,29 +188,30 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
 // that are shown, in that order.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
-    renderer.draw(window, grid, !loop.ui.materialBoundariesHidden);
+    const ColourScale scale = loop.ui.colourScale();
+    renderer.draw(window, grid, scale, loop.severalMaterials && !loop.ui.materialBoundariesHidden);
     loop.markers.draw(window, loop.thermometers, grid);
-    drawLine(window, frameRateMeter.labelText(), 10.0f);
-    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f);
+    drawLine(window, frameRateMeter.labelText(), 10.0f, scale);
+    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, scale);
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const Cell& probed = grid[cell->column][cell->row];
             // The material is named only where there is more than one.
             drawLine(window,
-                     renderer.severalMaterials
+                     loop.severalMaterials
                          ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
                          : probeText(cell->column, cell->row, probed.temperature),
-                     30.0f);
+                     30.0f, scale);
         }
     }
     if (loop.ui.graphVisible) {
         loop.graph.draw(window, loop.thermometers);
     }
     if (loop.ui.brushNameSeconds > 0.0f) {
-        drawLine(window, brushText(materials[loop.ui.brushMaterial].name), 40.0f);
+        drawLine(window, brushText(materials[loop.ui.brushMaterial].name), 40.0f, scale);
     }
     if (loop.ui.legendVisible) {
-        loop.legend.draw(window, renderer.colourScale());
+        loop.legend.draw(window, scale);
     }
     if (loop.ui.helpVisible) {
         loop.help.draw(window);
@@ -228,18 +228,18 @@ void Application::display(sf::RenderWindow& window, const FrameRequest& request)
     window.display();
 }
 
-void Application::resetView(sf::RenderWindow& window)
+void Application::resetView(sf::RenderWindow& window, sf::Vector2u nominalSize)
 {
-    const float viewWidth = static_cast<float>(settings.width) / 3.0f;
-    const float viewHeight = static_cast<float>(settings.height) / 3.0f;
+    const float viewWidth = static_cast<float>(nominalSize.x) / static_cast<float>(nominalPixelsPerCell);
+    const float viewHeight = static_cast<float>(nominalSize.y) / static_cast<float>(nominalPixelsPerCell);
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
 }
 
-void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y)
+void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale)
 {
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
     text.setString(line);
-    setOverlayOutline(text, renderer.colourScale());
+    setOverlayOutline(text, scale);
     window.draw(text, sf::RenderStates::Default);
 }

@@ -33,8 +33,8 @@ public:
     void run();
 
     // Replaces the grid with built-in initial condition `index` (0 to 5),
-    // sized from the settings. Any other index leaves the grid as it is.
-    void loadInitialCondition(int index);
+    // sized from `nominalSize`. Any other index leaves the grid as it is.
+    void loadInitialCondition(int index, sf::Vector2u nominalSize);
 
     // An overlay text in the application's font, size 9, regular style.
     sf::Text makeText(sf::Color colour);
@@ -59,6 +59,10 @@ private:
         // The grid size last said, 0 x 0 before the first: an empty grid
         // has nothing to say.
         GridSize announcedSize;
+        // Whether the plate holds several materials, found for the grid
+        // structure the revision names.
+        bool severalMaterials = false;
+        std::uint64_t materialsRevision = 0;
         ColourLegend legend;
         HelpPanel help;
         Thermometers thermometers;
@@ -79,8 +83,9 @@ private:
     // Says the grid's size when it is not the one last said.
     void announceGridSize(FrameLoop& loop);
 
-    // The view that shows the whole grid the settings size, one unit per cell.
-    void resetView(sf::RenderWindow& window);
-    // One black overlay line at (10, y), outlined where the scale is dark.
-    void drawLine(sf::RenderWindow& window, const std::string& line, float y);
+    // The view that shows the whole grid of the nominal size, one unit per
+    // cell.
+    void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
+    // One black overlay line at (10, y), outlined where `scale` is dark.
+    void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale);
 };

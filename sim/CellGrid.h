@@ -51,6 +51,25 @@ private:
     std::uint64_t revision = nextRevision();
 };
 
+// Whether cell (i, j) of a grid of columns x rows lies on its edge.
+inline bool isEdgeCell(std::size_t i, std::size_t j, std::size_t columns, std::size_t rows)
+{
+    return i == 0 || j == 0 || i + 1 == columns || j + 1 == rows;
+}
+
+// Whether the right or the lower neighbour of cell (i, j) holds another
+// material: the faces between materials, each found once, from the cell on
+// its left or upper side.
+inline bool differsRightOrBelow(const CellGrid& grid, std::size_t i, std::size_t j)
+{
+    const std::int32_t material = grid[i][j].materialIndex;
+    return (j + 1 < grid[i].size() && grid[i][j + 1].materialIndex != material) ||
+           (i + 1 < grid.size() && j < grid[i + 1].size() && grid[i + 1][j].materialIndex != material);
+}
+
+// Whether the plate holds more than one material.
+bool holdsSeveralMaterials(const CellGrid& grid);
+
 // Columns x rows; a grid without columns has no rows.
 struct GridSize {
     std::uint32_t columns = 0;

@@ -25,7 +25,7 @@ CellRule randomInsulator() { return {randomTemperature(), false, true}; }
 CellRule ruleFor(InitialCondition condition, unsigned i, unsigned j, unsigned columns, unsigned rows,
                  unsigned width, unsigned height)
 {
-    const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+    const bool edge = isEdgeCell(i, j, columns, rows);
     const bool latticePoint = i % 8 == 0 && j % 8 == 0;
 
     switch (condition) {
@@ -84,8 +84,8 @@ void fillInitialCondition(CellGrid& grid, int index, unsigned width, unsigned he
         return;
     }
     const auto condition = static_cast<InitialCondition>(index);
-    const unsigned columns = width / 3;
-    const unsigned rows = height / 3;
+    const unsigned columns = width / nominalPixelsPerCell;
+    const unsigned rows = height / nominalPixelsPerCell;
 
     grid.assign(columns, CellGrid::Column(rows));
     for (unsigned i = 0; i < columns; ++i) {

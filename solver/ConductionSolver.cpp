@@ -36,7 +36,7 @@ bool ConductionSolver::renumber(const CellGrid& grid)
     fixedLowest = std::numeric_limits<float>::max();
     fixedHighest = std::numeric_limits<float>::lowest();
     slotMayBeMissing = columnCount < 2 || rowCount < 2;
-    mixedMaterials = false;
+    plateMixed = false;
     for (std::size_t i = 0; i < columnCount; ++i) {
         const auto& column = grid[i];
         unknownIndex.emplace_back();
@@ -50,25 +50,22 @@ bool ConductionSolver::renumber(const CellGrid& grid)
                 fixedHighest = std::max(fixedHighest, cell.temperature);
             } else {
                 indices.push_back(unknownCount++);
-                const bool edge = i == 0 || j == 0 || i + 1 == columnCount || j + 1 == rowCount;
-                slotMayBeMissing = slotMayBeMissing || (edge && !cell.insulator);
+                slotMayBeMissing =
+                    slotMayBeMissing || (isEdgeCell(i, j, columnCount, rowCount) && !cell.insulator);
             }
             // Every slot, mirrored or not, names a cell next to its own, so a
             // face between materials is a pair of adjacent cells.
-            const bool differsBelow = j + 1 < column.size() && column[j + 1].materialIndex != cell.materialIndex;
-            const bool differsRight = i + 1 < columnCount && j < grid[i + 1].size() &&
-                                      grid[i + 1][j].materialIndex != cell.materialIndex;
-            mixedMaterials = mixedMaterials || differsBelow || differsRight;
+            plateMixed = plateMixed || differsRightOrBelow(grid, i, j);
         }
     }
-    if (mixedMaterials) {
+    if (plateMixed) {
         conductivity.resize(columnCount * rowCount);
         findCellShares(grid);
     } else {
         conductivity.clear();
         conductivity.shrink_to_fit();
         cellShare.resize(0);
-        directScale.resize(0);
+        findMirroredRows(grid);
     }
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
@@ -101,6 +98,34 @@ void ConductionSolver::findCellShares(const CellGrid& grid)
                 share = std::ldexp(1.0, -mirrors);
             }
             cellShare[p] = share;
+        }
+    }
+}
+
+// On a plate of one material, an edge insulator's mirrored slot names the
+// cell one step inside twice; where that cell is free its entry is doubled,
+// and halving the row once per such neighbour makes the matrix symmetric.
+void ConductionSolver::findMirroredRows(const CellGrid& grid)
+{
+    const std::size_t columns = grid.size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
+    directScale.resize(unknownCount);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = unknownIndex[i][j];
+            if (p == -1) {
+                continue;
+            }
+            double scale = 1.0;
+            if (grid[i][j].insulator && rows >= 2 && (j == 0 || j + 1 == rows) &&
+                unknownIndex[i][j == 0 ? 1 : rows - 2] != -1) {
+                scale *= 0.5;
+            }
+            if (grid[i][j].insulator && columns >= 2 && (i == 0 || i + 1 == columns) &&
+                unknownIndex[i == 0 ? 1 : columns - 2][j] != -1) {
+                scale *= 0.5;
+            }
+            directScale[p] = scale;
         }
     }
 }
@@ -139,7 +164,7 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             const std::int32_t p = indices[j];
             const Cell& cell = cells[j];
             if (p == -1) {
-                if (mixedMaterials && bordersOtherFreeMaterial(grid, i, j)) {
+                if (plateMixed && bordersOtherFreeMaterial(grid, i, j)) {
                     conductivity[i * rows + j] =
                         materials[cell.materialIndex].thermalConductivityAt(cell.temperature);
                 }
@@ -148,12 +173,12 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             const Material& material = materials[cell.materialIndex];
             const float temperature = cell.temperature;
             const float density = material.densityAt(temperature);
-            float a = density * timeStep;
+            float a = density * stepSize;
             const float heatCapacity = material.heatCapacityAt(temperature);
             a = heatCapacity * a;
             const float k = material.thermalConductivityAt(temperature);
             rhs[p] = a / k;
-            if (mixedMaterials) {
+            if (plateMixed) {
                 conductivity[i * rows + j] = k;
             }
             previousLowest = std::min(previousLowest, cell.previousTemperature);
@@ -164,7 +189,7 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
     // The first assembly after a rebuild lists the entries for
     // setFromTriplets; later ones write the values straight into the matrix.
     if (patternBuilt) {
-        if (mixedMaterials) {
+        if (plateMixed) {
             assembleStencil<true, true>(grid);
         } else {
             assembleStencil<false, true>(grid);
@@ -173,7 +198,7 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
         // Keeps its capacity, so only the first assembly on a larger grid
         // grows it.
         triplets.clear();
-        if (mixedMaterials) {
+        if (plateMixed) {
             assembleStencil<true, false>(grid);
         } else {
             assembleStencil<false, false>(grid);
@@ -339,7 +364,7 @@ void ConductionSolver::buildMatrix()
 //   residual while the true one is large.
 bool ConductionSolver::solve(long long cap)
 {
-    lastStep = StepStatistics{};
+    statistics = StepStatistics{};
     Eigen::BiCGSTAB<RowParallelMatrix, CappedJacobiPreconditioner> bicgstab;
     bicgstab.setTolerance(tolerance);
     bicgstab.setMaxIterations(unknownCount);
@@ -350,15 +375,15 @@ bool ConductionSolver::solve(long long cap)
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
         attemptStart.swap(solution);
         solution = bicgstab.solveWithGuess(rhs, attemptStart);
-        lastStep.attempts = attempt;
-        lastStep.iterations = counter.iterationsPerformed();
+        statistics.attempts = attempt;
+        statistics.iterations = counter.iterationsPerformed();
         if (counter.capReached() || !solution.allFinite()) {
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
             // Room for the tolerance and single-precision rounding.
-            lastStep.converged = solutionWithinBounds(0.01f, 1e-4f);
-            return lastStep.converged;
+            statistics.converged = solutionWithinBounds(0.01f, 1e-4f);
+            return statistics.converged;
         }
     }
     return false;
@@ -379,11 +404,11 @@ bool ConductionSolver::solve()
 // cell at time step 0), which has no unique solution.
 bool ConductionSolver::solveDirectly()
 {
-    lastStep.directSolve = true;
-    const int factorisations = directSolver.factorisations;
+    statistics.directSolve = true;
+    const int factorisations = directSolver.factorisations();
     bool solved = false;
-    if (!mixedMaterials) {
-        solved = directSolver.solve(matrix, rhs, solution);
+    if (!plateMixed) {
+        solved = directSolver.solve(matrix, rhs, directScale, solution);
     } else {
         // Row p times its share of a cell and k_p is a balance of face fluxes
         // that both sides of a face share: nearly symmetric.
@@ -398,7 +423,7 @@ bool ConductionSolver::solveDirectly()
         }
         solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
     }
-    lastStep.factorised = directSolver.factorisations != factorisations;
+    statistics.factorised = directSolver.factorisations() != factorisations;
     return solved && solutionWithinBounds(1.0f, 0.1f);
 }
 
@@ -413,7 +438,7 @@ bool ConductionSolver::solveDirectly()
 // every 16th.
 long long ConductionSolver::bicgstabAllowance(bool renumbered)
 {
-    if (renumbered || !(timeStep == heldTimeStep)) {
+    if (renumbered || !(stepSize == heldTimeStep)) {
         fallbackHeld = false;
     }
     if (!fallbackHeld) {
@@ -430,11 +455,11 @@ long long ConductionSolver::bicgstabAllowance(bool renumbered)
 
 void ConductionSolver::holdFallback()
 {
-    if (!lastStep.directSolve) {
+    if (!statistics.directSolve) {
         fallbackHeld = false;
     } else if (!fallbackHeld) {
         fallbackHeld = true;
-        heldTimeStep = timeStep;
+        heldTimeStep = stepSize;
         heldFrames = 0;
         retryInterval = 1;
         nextRetry = 1;
@@ -477,7 +502,7 @@ bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeSha
 
 void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
 {
-    lastStep = StepStatistics{};
+    statistics = StepStatistics{};
     const bool renumbered = renumber(grid);
     if (unknownCount == 0) {
         return;
@@ -485,14 +510,14 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
     assemble(grid, materials);
     buildMatrix();
     const long long allowance = bicgstabAllowance(renumbered);
-    lastStep.skippedBiCGSTAB = allowance == 0;
-    lastStep.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
+    statistics.skippedBiCGSTAB = allowance == 0;
+    statistics.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
     holdFallback();
-    if (lastStep.solved) {
+    if (statistics.solved) {
         writeBack(grid);
     } else if (!failureReported) {
         failureReported = true;
-        Message() << "Warning: the linear solver found no solution at time step " << timeStep
+        Message() << "Warning: the linear solver found no solution at time step " << stepSize
                   << "; the temperatures were left unchanged.";
     }
 }

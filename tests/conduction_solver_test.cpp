@@ -34,7 +34,7 @@ MaterialLibrary aluminium()
 float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i, std::size_t j,
                   std::size_t ni, std::size_t nj)
 {
-    return solver.matrix.coeff(solver.unknownIndex[i][j], solver.unknownIndex[ni][nj]);
+    return solver.systemMatrix().coeff(solver.numbering()[i][j], solver.numbering()[ni][nj]);
 }
 
 class InsulatorRows : public ::testing::Test {
@@ -60,10 +60,10 @@ TEST_F(InsulatorRows, EdgeInsulatorMirrorsTheMissingNeighbour)
     EXPECT_EQ(coefficient(solver, grid, 2, 0, 1, 0), -0.25f);
     EXPECT_EQ(coefficient(solver, grid, 2, 0, 3, 0), -0.25f);
     // The row holds the diagonal and these three entries only.
-    const auto row = solver.unknownIndex[2][0];
+    const auto row = solver.numbering()[2][0];
     int entries = 0;
-    for (int k = 0; k < solver.matrix.outerSize(); ++k) {
-        for (ConductionSolver::SparseMatrix::InnerIterator it(solver.matrix, k); it; ++it) {
+    for (int k = 0; k < solver.systemMatrix().outerSize(); ++k) {
+        for (ConductionSolver::SparseMatrix::InnerIterator it(solver.systemMatrix(), k); it; ++it) {
             entries += it.row() == row ? 1 : 0;
         }
     }
@@ -92,13 +92,13 @@ TEST_F(InsulatorRows, FixedOppositeNeighbourCountsTwiceOnTheRightHandSide)
     }
     setCell(grid[1][1], 260.0f, true, false);
     setCell(grid[1][0], 250.0f, false, true);
-    solver.timeStep = 0.0f;
+    solver.setTimeStep(0.0f);
     assemble(grid);
 
-    ASSERT_EQ(solver.unknownCount, 1);
+    ASSERT_EQ(solver.unknowns(), 1);
     // 0.25 x 260 for the mirrored slot and the real one, 0.25 x 200 left and right.
-    EXPECT_FLOAT_EQ(solver.rhs[0], 0.5f * 260.0f + 0.5f * 200.0f);
-    EXPECT_EQ(solver.matrix.coeff(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(solver.rightHandSide()[0], 0.5f * 260.0f + 0.5f * 200.0f);
+    EXPECT_EQ(solver.systemMatrix().coeff(0, 0), 1.0f);
 }
 
 // The shipped table, by hand at 250 K, halfway between its 200 K and 300 K
@@ -116,12 +116,12 @@ TEST_F(InsulatorRows, DiagonalAndRightHandSideFromTheShippedTable)
         }
     }
     grid[1][1].previousTemperature = 240.0f;
-    solver.timeStep = 1.0f;
+    solver.setTimeStep(1.0f);
     assemble(grid);
 
-    ASSERT_EQ(solver.unknownCount, 1);
-    EXPECT_NEAR(solver.matrix.coeff(0, 0), 10.7251266f, 1e-5f);
-    EXPECT_NEAR(solver.rhs[0], 2534.03038f, 1e-3f);
+    ASSERT_EQ(solver.unknowns(), 1);
+    EXPECT_NEAR(solver.systemMatrix().coeff(0, 0), 10.7251266f, 1e-5f);
+    EXPECT_NEAR(solver.rightHandSide()[0], 2534.03038f, 1e-3f);
 }
 
 // The lowest and highest temperature on the grid.
@@ -163,17 +163,17 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
     CellGrid grid = initialCondition(c.initialCondition, 120, 90);  // 40 x 30 cells
     const auto [lowest, highest] = temperatureRange(grid);
     ConductionSolver solver;
-    solver.timeStep = 0.0f;
+    solver.setTimeStep(0.0f);
     if (c.directOnly) {
-        solver.iterationCap = 0;
+        solver.setIterationCap(0);
     }
 
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
         const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
         EXPECT_EQ(said.text(), "");
-        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
-        EXPECT_EQ(solver.lastStep.directSolve, c.directOnly) << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
+        EXPECT_EQ(solver.lastStep().directSolve, c.directOnly) << "step " << stepNumber;
         const auto [low, high] = temperatureRange(grid);
         EXPECT_GE(low, lowest - c.tolerance) << "step " << stepNumber;
         EXPECT_LE(high, highest + c.tolerance) << "step " << stepNumber;
@@ -230,7 +230,7 @@ TEST_P(MaximumPrinciple, NoTemperatureLeavesTheInitialRange)
         const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
         ASSERT_EQ(said.text(), "") << "step " << stepNumber;
-        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
         for (const auto& column : grid) {
             for (const Cell& cell : column) {
                 ASSERT_GE(cell.temperature, lowest - slack) << "step " << stepNumber;
@@ -263,7 +263,7 @@ TEST(TimeStep, LargerStepChangesTheFieldLessPerStep)
     for (const float timeStep : {0.001f, 0.1f, 10.0f, 1000.0f}) {
         CellGrid grid = start;
         ConductionSolver solver;
-        solver.timeStep = timeStep;
+        solver.setTimeStep(timeStep);
         solver.restart();
         solver.step(grid, materials);
         const float change = largestChange(start, grid);
@@ -286,7 +286,7 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     solver.step(grid, materials);
     const CellGrid afterFirst = grid;
     solver.step(grid, materials);
-    ASSERT_TRUE(solver.lastStep.solved);
+    ASSERT_TRUE(solver.lastStep().solved);
 
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
         const bool right = cell.fixedTemperature
@@ -306,7 +306,7 @@ TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
     ConductionSolver solver;
     CellGrid grid = initialCondition(0, 60, 45);  // 20 x 15
     EXPECT_TRUE(solver.renumber(grid));  // nothing numbered yet
-    EXPECT_EQ(solver.unknownCount, 18 * 13);
+    EXPECT_EQ(solver.unknowns(), 18 * 13);
     EXPECT_FALSE(solver.renumber(grid));
     solver.restart();
     EXPECT_TRUE(solver.renumber(grid));
@@ -315,14 +315,14 @@ TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
     // Loading another plate of the same size: the lattice fixes more cells.
     fillInitialCondition(grid, 3, 60, 45);
     EXPECT_TRUE(solver.renumber(grid));
-    EXPECT_LT(solver.unknownCount, 18 * 13);
+    EXPECT_LT(solver.unknowns(), 18 * 13);
 
     // A stroke that changes cells, then the same stroke again, which does not.
     fillInitialCondition(grid, 0, 60, 45);
     EXPECT_TRUE(solver.renumber(grid));
     ASSERT_TRUE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
     EXPECT_TRUE(solver.renumber(grid));
-    EXPECT_EQ(solver.unknownCount, 18 * 13 - 13);  // the brush's disc
+    EXPECT_EQ(solver.unknowns(), 18 * 13 - 13);  // the brush's disc
     ASSERT_FALSE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
     EXPECT_FALSE(solver.renumber(grid));
     ASSERT_TRUE(paintMaterial(grid, {4.0, 4.0}, {4.0, 4.0}, 1));
@@ -331,11 +331,11 @@ TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
     // Another grid, even one like the last, is numbered anew.
     CellGrid other = initialCondition(0, 60, 45);
     EXPECT_TRUE(solver.renumber(other));
-    EXPECT_EQ(solver.unknownCount, 18 * 13);
+    EXPECT_EQ(solver.unknowns(), 18 * 13);
 
     CellGrid wider = initialCondition(0, 63, 45);
     EXPECT_TRUE(solver.renumber(wider));
-    EXPECT_EQ(solver.unknownCount, 19 * 13);
+    EXPECT_EQ(solver.unknowns(), 19 * 13);
 
     // A column resized in place, without the mark, would make the old
     // numbering read past the end of its columns.
@@ -344,7 +344,7 @@ TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
         wider[i].resize(20);
     }
     EXPECT_TRUE(solver.renumber(wider));
-    EXPECT_EQ(solver.unknownCount, 21 * 20 - 2 * 15 - 19 * 2);  // the new rows are free
+    EXPECT_EQ(solver.unknowns(), 21 * 20 - 2 * 15 - 19 * 2);  // the new rows are free
 }
 
 TEST(Rebuild, NumberingRunsColumnByColumnSkippingFixedCells)
@@ -353,11 +353,11 @@ TEST(Rebuild, NumberingRunsColumnByColumnSkippingFixedCells)
     const CellGrid grid = initialCondition(0, 12, 12);  // 4 x 4, 2 x 2 free
     solver.restart();
     solver.renumber(grid);
-    EXPECT_EQ(solver.unknownIndex[0], (std::vector<std::int32_t>{-1, -1, -1, -1}));
-    EXPECT_EQ(solver.unknownIndex[1], (std::vector<std::int32_t>{-1, 0, 1, -1}));
-    EXPECT_EQ(solver.unknownIndex[2], (std::vector<std::int32_t>{-1, 2, 3, -1}));
-    EXPECT_EQ(solver.matrix.rows(), 4);
-    EXPECT_EQ(solver.rhs.size(), 4);
+    EXPECT_EQ(solver.numbering()[0], (std::vector<std::int32_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(solver.numbering()[1], (std::vector<std::int32_t>{-1, 0, 1, -1}));
+    EXPECT_EQ(solver.numbering()[2], (std::vector<std::int32_t>{-1, 2, 3, -1}));
+    EXPECT_EQ(solver.systemMatrix().rows(), 4);
+    EXPECT_EQ(solver.rightHandSide().size(), 4);
 }
 
 struct DegenerateCase {
@@ -411,7 +411,7 @@ TEST(Step, EveryCellFixedLeavesTheGridUnchanged)
     ConductionSolver solver;
     solver.restart();
     solver.step(grid, materials);
-    EXPECT_EQ(solver.unknownCount, 0);
+    EXPECT_EQ(solver.unknowns(), 0);
     EXPECT_EQ(largestChange(start, grid), 0.0f);
 }
 
@@ -422,7 +422,7 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
     grid[2][1].temperature = 50.0f;
     grid[2][1].previousTemperature = 50.0f;
     ConductionSolver solver;
-    solver.timeStep = 1e6f;  // keeps the cold cell cold for the second step
+    solver.setTimeStep(1e6f);  // keeps the cold cell cold for the second step
 
     const pelmora::testing::RecordingSink said;
     solver.restart();
@@ -444,8 +444,8 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
 // The assembled system solved independently: dense LU in double precision.
 Eigen::VectorXd denseSolution(const ConductionSolver& solver)
 {
-    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
-    return dense.partialPivLu().solve(solver.rhs.cast<double>());
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
+    return dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
 }
 
 // The largest difference between the free cells' temperatures and `expected`.
@@ -454,7 +454,7 @@ double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, co
     double deviation = 0.0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const std::int32_t p = solver.unknownIndex[i][j];
+            const std::int32_t p = solver.numbering()[i][j];
             if (p != -1) {
                 deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
             }
@@ -509,24 +509,24 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = GetParam().grid();
     ConductionSolver solver;
-    solver.iterationCap = 3;
+    solver.setIterationCap(3);
     // s near 1: the free corners of the unsymmetric grid, whose missing slots
     // act as 0 K, then stay inside the table over these steps.
-    solver.timeStep = 0.1f;
+    solver.setTimeStep(0.1f);
 
     for (int stepNumber = 0; stepNumber < 2; ++stepNumber) {
         const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
         EXPECT_EQ(said.text(), "");
-        ASSERT_TRUE(solver.lastStep.solved);
-        EXPECT_FALSE(solver.lastStep.converged);
-        EXPECT_TRUE(solver.lastStep.directSolve);
-        EXPECT_GT(solver.lastStep.iterations, 0);
-        EXPECT_LE(solver.lastStep.iterations, 3);
-        EXPECT_EQ(solver.directSolver.usesCholesky(), GetParam().cholesky);
+        ASSERT_TRUE(solver.lastStep().solved);
+        EXPECT_FALSE(solver.lastStep().converged);
+        EXPECT_TRUE(solver.lastStep().directSolve);
+        EXPECT_GT(solver.lastStep().iterations, 0);
+        EXPECT_LE(solver.lastStep().iterations, 3);
+        EXPECT_EQ(solver.fallback().usesCholesky(), GetParam().cholesky);
         EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3) << "step " << stepNumber;
     }
-    EXPECT_EQ(solver.directSolver.analyses, 1);
+    EXPECT_EQ(solver.fallback().analyses(), 1);
 
     // A reset analyses anew, even where the pattern stays: without its
     // insulators the same grid has the same entries, but none doubled.
@@ -537,8 +537,8 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     }
     solver.restart();
     solver.step(grid, materials);
-    EXPECT_TRUE(solver.lastStep.directSolve);
-    EXPECT_EQ(solver.directSolver.analyses, 2);
+    EXPECT_TRUE(solver.lastStep().directSolve);
+    EXPECT_EQ(solver.fallback().analyses(), 2);
     EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
 }
 
@@ -558,17 +558,17 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    const Eigen::VectorXf guess = solver.solution;
+    const Eigen::VectorXf guess = solver.currentSolution();
     ASSERT_TRUE(solver.solve());
 
     Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
     reference.setTolerance(1.1920929e-07f);
-    reference.compute(solver.matrix);
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    reference.compute(solver.systemMatrix());
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
     ASSERT_EQ(reference.info(), Eigen::Success);
-    EXPECT_EQ(solver.lastStep.attempts, 1);
-    EXPECT_EQ(solver.lastStep.iterations, reference.iterations());
-    EXPECT_TRUE(solver.solution == expected);
+    EXPECT_EQ(solver.lastStep().attempts, 1);
+    EXPECT_EQ(solver.lastStep().iterations, reference.iterations());
+    EXPECT_TRUE(solver.currentSolution() == expected);
 }
 
 // At a time step of 1e-7, s is about 1e-6, and the single-precision diagonal
@@ -580,27 +580,27 @@ TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(1, 180, 120);
     ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    solver.iterationCap = 0;  // the direct solve every step
+    solver.setTimeStep(0.0f);
+    solver.setIterationCap(0);  // the direct solve every step
     solver.restart();
     solver.step(grid, materials);
     solver.step(grid, materials);
     ASSERT_LT(temperatureRange(grid).second - temperatureRange(grid).first, 1e-3f);
 
-    solver.timeStep = 1e-7f;
+    solver.setTimeStep(1e-7f);
     const pelmora::testing::RecordingSink said;
     solver.step(grid, materials);
     EXPECT_EQ(said.text(), "");
-    ASSERT_TRUE(solver.lastStep.solved);
+    ASSERT_TRUE(solver.lastStep().solved);
     EXPECT_LT(temperatureRange(grid).first, 200.0f - 0.02f);
 
     // Independently: BiCGSTAB in double with an incomplete LU, to a residual
     // far below what single precision can see.
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> reference;
     reference.setTolerance(1e-13);
-    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    const Eigen::SparseMatrix<double> matrix = solver.systemMatrix().cast<double>();
     reference.compute(matrix);
-    const Eigen::VectorXd expected = reference.solve(solver.rhs.cast<double>());
+    const Eigen::VectorXd expected = reference.solve(solver.rightHandSide().cast<double>());
     ASSERT_EQ(reference.info(), Eigen::Success);
     EXPECT_LT(largestDeviation(solver, grid, expected), 1e-3);
 }
@@ -652,13 +652,13 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     CellGrid grid = c.grid();
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.timeStep = c.timeStep;
+    solver.setTimeStep(c.timeStep);
 
     const pelmora::testing::RecordingSink said;
     solver.restart();
     solver.step(grid, materials);
-    EXPECT_FALSE(solver.lastStep.solved);
-    EXPECT_TRUE(solver.lastStep.directSolve);
+    EXPECT_FALSE(solver.lastStep().solved);
+    EXPECT_TRUE(solver.lastStep().directSolve);
     solver.step(grid, materials);
     EXPECT_EQ(said.text(), c.warning);
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {

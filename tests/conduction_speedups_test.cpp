@@ -33,9 +33,9 @@ const MaterialLibrary& aluminium()
 // scaling and reuse: sparse LU in double precision.
 Eigen::VectorXd freshSolution(const ConductionSolver& solver)
 {
-    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    const Eigen::SparseMatrix<double> matrix = solver.systemMatrix().cast<double>();
     Eigen::SparseLU<Eigen::SparseMatrix<double>> lu(matrix);
-    return lu.solve(solver.rhs.cast<double>());
+    return lu.solve(solver.rightHandSide().cast<double>());
 }
 
 // FixedLeftEdge on 40 x 30 cells at time step 1e-6, with a cap of three
@@ -48,22 +48,22 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     int skipped = 0;
     for (int frame = 1; frame <= 20; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         solver.step(grid, aluminium());
-        ASSERT_TRUE(solver.lastStep.solved);
-        ASSERT_TRUE(solver.lastStep.directSolve);
-        skipped += solver.lastStep.skippedBiCGSTAB ? 1 : 0;
+        ASSERT_TRUE(solver.lastStep().solved);
+        ASSERT_TRUE(solver.lastStep().directSolve);
+        skipped += solver.lastStep().skippedBiCGSTAB ? 1 : 0;
         const Eigen::VectorXd expected = freshSolution(solver);
-        EXPECT_LT((solver.directSolver.solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
+        EXPECT_LT((solver.fallback().solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
         if (frame > 1) {
-            EXPECT_GT(solver.directSolver.lastIterations, 0);
+            EXPECT_GT(solver.fallback().lastIterations(), 0);
         }
     }
-    EXPECT_EQ(solver.directSolver.factorisations, 1);
+    EXPECT_EQ(solver.fallback().factorisations(), 1);
     EXPECT_GT(skipped, 10);
 }
 
@@ -74,16 +74,16 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     std::string tried;
     const auto step = [&](bool reset) {
         if (reset) {
             solver.restart();
         }
         solver.step(grid, aluminium());
-        tried += solver.lastStep.skippedBiCGSTAB ? '-' : 'B';
-        EXPECT_TRUE(solver.lastStep.directSolve);
+        tried += solver.lastStep().skippedBiCGSTAB ? '-' : 'B';
+        EXPECT_TRUE(solver.lastStep().directSolve);
     };
     for (int frame = 1; frame <= 8; ++frame) {
         step(frame == 1);
@@ -91,7 +91,7 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
     EXPECT_EQ(tried, "BB-B---B");  // the 1st, 3rd and 7th held frames try again
 
     tried.clear();
-    solver.timeStep = 1e-7f;
+    solver.setTimeStep(1e-7f);
     step(false);
     step(false);
     step(false);
@@ -110,19 +110,19 @@ TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     for (int frame = 1; frame <= 3; ++frame) {
         solver.step(grid, aluminium());
     }
-    ASSERT_TRUE(solver.lastStep.skippedBiCGSTAB);
+    ASSERT_TRUE(solver.lastStep().skippedBiCGSTAB);
 
-    solver.iterationCap = 300;
-    solver.timeStep = 0.001f;
+    solver.setIterationCap(300);
+    solver.setTimeStep(0.001f);
     solver.step(grid, aluminium());
-    EXPECT_TRUE(solver.lastStep.converged);
-    EXPECT_FALSE(solver.lastStep.directSolve);
-    EXPECT_GT(solver.lastStep.iterations, 3);
+    EXPECT_TRUE(solver.lastStep().converged);
+    EXPECT_FALSE(solver.lastStep().directSolve);
+    EXPECT_GT(solver.lastStep().iterations, 3);
 }
 
 // A held frame whose retry converges ends the hold: the next frame is a
@@ -131,19 +131,19 @@ TEST(HeldFallback, RetryThatConvergesEndsTheHold)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 0.001f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(0.001f);
+    solver.setIterationCap(3);
     solver.restart();
     solver.step(grid, aluminium());
-    ASSERT_TRUE(solver.lastStep.directSolve);
-    solver.iterationCap = 300;  // the retry of the next frame now has room
+    ASSERT_TRUE(solver.lastStep().directSolve);
+    solver.setIterationCap(300);  // the retry of the next frame now has room
     solver.step(grid, aluminium());
-    EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
-    EXPECT_TRUE(solver.lastStep.converged);
+    EXPECT_FALSE(solver.lastStep().skippedBiCGSTAB);
+    EXPECT_TRUE(solver.lastStep().converged);
     for (int frame = 0; frame < 3; ++frame) {
         solver.step(grid, aluminium());
-        EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
-        EXPECT_TRUE(solver.lastStep.converged);
+        EXPECT_FALSE(solver.lastStep().skippedBiCGSTAB);
+        EXPECT_TRUE(solver.lastStep().converged);
     }
 }
 
@@ -159,25 +159,25 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
     solver.renumber(grid);
     solver.assemble(grid, aluminium());
     solver.buildMatrix();
-    const Eigen::VectorXf guess = solver.solution;
+    const Eigen::VectorXf guess = solver.currentSolution();
 
     Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
     reference.setTolerance(tolerance);
-    reference.setMaxIterations(solver.unknownCount);
-    reference.compute(solver.matrix);
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    reference.setMaxIterations(solver.unknowns());
+    reference.compute(solver.systemMatrix());
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
     ASSERT_EQ(reference.info(), Eigen::Success);
     const long long needed = reference.iterations();
 
     ASSERT_TRUE(solver.solve(needed));
-    EXPECT_EQ(solver.lastStep.attempts, 1);
-    EXPECT_EQ(solver.lastStep.iterations, needed);
-    EXPECT_TRUE(sameBits(solver.solution, expected));
+    EXPECT_EQ(solver.lastStep().attempts, 1);
+    EXPECT_EQ(solver.lastStep().iterations, needed);
+    EXPECT_TRUE(sameBits(solver.currentSolution(), expected));
 
-    solver.solution = guess;
+    solver.startFrom(guess);
     EXPECT_FALSE(solver.solve(needed - 1));
-    EXPECT_EQ(solver.lastStep.iterations, needed - 1);
-    EXPECT_FALSE(solver.lastStep.converged);
+    EXPECT_EQ(solver.lastStep().iterations, needed - 1);
+    EXPECT_FALSE(solver.lastStep().converged);
     EXPECT_TRUE(solver.solveDirectly());
 }
 
@@ -198,25 +198,25 @@ TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
         ConductionSolver solver;
         for (int frame = 1; frame <= 3; ++frame) {
             solver.step(grid, aluminium());
-            ASSERT_TRUE(solver.lastStep.converged);
+            ASSERT_TRUE(solver.lastStep().converged);
 
             // The same frame's system, assembled afresh and solved by Eigen.
             Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
             reference.setTolerance(tolerance);
-            reference.setMaxIterations(solver.unknownCount);
-            reference.compute(solver.matrix);
-            Eigen::VectorXf expected(solver.unknownCount);
+            reference.setMaxIterations(solver.unknowns());
+            reference.compute(solver.systemMatrix());
+            Eigen::VectorXf expected(solver.unknowns());
             for (std::size_t i = 0; i < grid.size(); ++i) {
                 for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                    const std::int32_t p = solver.unknownIndex[i][j];
+                    const std::int32_t p = solver.numbering()[i][j];
                     if (p != -1) {
                         expected[p] = grid[i][j].previousTemperature;
                     }
                 }
             }
-            expected = reference.solveWithGuess(solver.rhs, Eigen::VectorXf(expected));
-            EXPECT_EQ(reference.iterations(), solver.lastStep.iterations);
-            EXPECT_TRUE(sameBits(solver.solution, expected)) << "frame " << frame;
+            expected = reference.solveWithGuess(solver.rightHandSide(), Eigen::VectorXf(expected));
+            EXPECT_EQ(reference.iterations(), solver.lastStep().iterations);
+            EXPECT_TRUE(sameBits(solver.currentSolution(), expected)) << "frame " << frame;
         }
     }
 }
@@ -243,7 +243,7 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
             }
         }
         ConductionSolver solver;
-        solver.timeStep = 1e-4f;
+        solver.setTimeStep(1e-4f);
         for (int frame = 1; frame <= 3; ++frame) {
             solver.step(grid, materials);
         }
@@ -251,13 +251,13 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
         solver.buildMatrix();
 
         ConductionSolver fresh;
-        fresh.timeStep = solver.timeStep;
+        fresh.setTimeStep(solver.timeStep());
         fresh.restart();
         fresh.renumber(grid);
         fresh.assemble(grid, materials);
         fresh.buildMatrix();
-        EXPECT_TRUE(sameBits(solver.matrix, fresh.matrix));
-        EXPECT_TRUE(sameBits(solver.rhs, fresh.rhs));
+        EXPECT_TRUE(sameBits(solver.systemMatrix(), fresh.systemMatrix()));
+        EXPECT_TRUE(sameBits(solver.rightHandSide(), fresh.rightHandSide()));
     }
 }
 

@@ -12,12 +12,12 @@ AssembledSystem assembledSystem(int index, unsigned width, unsigned height, floa
     static const MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
     CellGrid grid = initialCondition(index, width, height);
     ConductionSolver solver;
-    solver.timeStep = timeStep;
+    solver.setTimeStep(timeStep);
     solver.restart();
     solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    return AssembledSystem{solver.matrix, solver.rhs, solver.solution};
+    return AssembledSystem{solver.systemMatrix(), solver.rightHandSide(), solver.currentSolution()};
 }
 
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)

@@ -23,7 +23,7 @@ ScaleBounds scaleBounds(const CellGrid& grid)
     return bounds;
 }
 
-void FieldRenderer::paintTemperatures(const CellGrid& grid, ColourScale scale)
+void FieldPicture::paintTemperatures(const CellGrid& grid, ColourScale scale)
 {
     const ScaleBounds bounds = scaleBounds(grid);
     const float range = bounds.upper - bounds.lower;
@@ -31,52 +31,51 @@ void FieldRenderer::paintTemperatures(const CellGrid& grid, ColourScale scale)
         const auto& column = grid[i];
         for (std::uint32_t j = 0; j < field.rows; ++j) {
             const float t = (column[j].temperature - bounds.lower) / range;
-            image.setPixel(i, j, temperatureColour(t, scale));
+            pixels.setPixel(i, j, temperatureColour(t, scale));
         }
     }
 }
 
-void FieldRenderer::paintBoundaries(const CellGrid& grid)
+void FieldPicture::paintBoundaries(const CellGrid& grid)
 {
     const sf::Color shade(boundaryShade, boundaryShade, boundaryShade, 255);
     for (std::uint32_t i = 0; i < field.columns; ++i) {
         for (std::uint32_t j = 0; j < field.rows; ++j) {
             if (differsRightOrBelow(grid, i, j)) {
-                image.setPixel(i, j, shade);
+                pixels.setPixel(i, j, shade);
             }
         }
     }
 }
 
-void FieldRenderer::paint(const CellGrid& grid, ColourScale scale, bool boundaries)
+bool FieldPicture::paint(const CellGrid& grid, ColourScale scale, bool boundaries)
 {
     // A grid without columns (a window narrower than 3 pixels) has no first
     // column to measure: it is an empty field.
     const GridSize size = gridSize(grid);
-    if (size.columns != field.columns || size.rows != field.rows) {
+    const bool resized = size.columns != field.columns || size.rows != field.rows;
+    if (resized) {
         field = size;
-        image.create(size.columns, size.rows, sf::Color(0, 0, 0, 255));
-        textureStale = true;
+        pixels.create(size.columns, size.rows, sf::Color(0, 0, 0, 255));
     }
     paintTemperatures(grid, scale);
     if (boundaries) {
         paintBoundaries(grid);
     }
+    return resized;
 }
 
 void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid, ColourScale scale, bool boundaries)
 {
-    paint(grid, scale, boundaries);
-    if (textureStale) {
-        texture.create(field.columns, field.rows);
+    if (picture.paint(grid, scale, boundaries)) {
+        texture.create(picture.size().columns, picture.size().rows);
         sprite.setTexture(texture, true);
-        textureStale = false;
     }
     // An empty image has no pixels to upload, and a texture that could not be
     // created at this size must not receive them.
-    if (field.columns == 0 || field.rows == 0 || texture.getSize() != image.getSize()) {
+    if (picture.size().columns == 0 || picture.size().rows == 0 || texture.getSize() != picture.image().getSize()) {
         return;
     }
-    texture.update(image);
+    texture.update(picture.image());
     window.draw(sprite, sf::RenderStates::Default);
 }

@@ -11,20 +11,18 @@
 #include "ColourMap.h"
 #include "sim/CellGrid.h"
 
-// Shows the temperature field one pixel per cell, on the fixed scale 200..300.
-class FieldRenderer {
+// The temperature field's picture, one pixel per cell, on the fixed scale
+// 200..300: the painting part of drawing the field, which needs no window.
+class FieldPicture {
 public:
-    // Re-creates image, texture and sprite only when the grid's size changed,
-    // paints every cell on `scale` and draws the sprite. Never clears the
-    // window. With `boundaries` (to be set only on a grid of more than one
-    // material), a cell whose right or lower neighbour holds another material
-    // is drawn dark: a line one cell wide along every boundary.
-    void draw(sf::RenderWindow& window, const CellGrid& grid, ColourScale scale, bool boundaries);
-
-    // The painting part of draw, which needs no window: the field's picture,
-    // one pixel per cell.
-    void paint(const CellGrid& grid, ColourScale scale, bool boundaries);
-    const sf::Image& picture() const { return image; }
+    // Re-creates the image only when the grid's size changed (then returns
+    // true) and paints every cell on `scale`. With `boundaries` (to be set
+    // only on a grid of more than one material), a cell whose right or lower
+    // neighbour holds another material is painted dark: a line one cell wide
+    // along every boundary.
+    bool paint(const CellGrid& grid, ColourScale scale, bool boundaries);
+    const sf::Image& image() const { return pixels; }
+    GridSize size() const { return field; }
 
     static constexpr sf::Uint8 boundaryShade = 32;
 
@@ -33,9 +31,18 @@ private:
     void paintBoundaries(const CellGrid& grid);
 
     GridSize field;
-    // The texture is re-created for the next draw after the size changed.
-    bool textureStale = false;
-    sf::Image image;
+    sf::Image pixels;
+};
+
+// Draws the field's picture, stretched over the view one unit per cell.
+class FieldRenderer {
+public:
+    // Paints the picture, re-creates texture and sprite only when the grid's
+    // size changed, and draws the sprite. Never clears the window.
+    void draw(sf::RenderWindow& window, const CellGrid& grid, ColourScale scale, bool boundaries);
+
+private:
+    FieldPicture picture;
     sf::Texture texture;
     sf::Sprite sprite;
 };

@@ -11,6 +11,7 @@
 #include "RecordingSink.h"
 
 #include "solver/ConductionSolver.h"
+#include "AssembledSystem.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
 #include "GridChecks.h"
@@ -24,12 +25,7 @@ using pelmora::testing::sameCell;
 using pelmora::testing::uniformGrid;
 using pelmora::testing::ScratchDirectory;
 
-MaterialLibrary aluminium()
-{
-    MaterialLibrary library;
-    library.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
-    return library;
-}
+using pelmora::testing::aluminium;
 
 float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i, std::size_t j,
                   std::size_t ni, std::size_t nj)

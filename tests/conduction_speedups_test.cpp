@@ -9,9 +9,11 @@
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseLU>
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include "solver/ConductionSolver.h"
+#include "solver/DirectSolver.h"
 #include "sim/PlateEditing.h"
 #include "AssembledSystem.h"
 #include "GridChecks.h"
@@ -21,13 +23,8 @@ namespace {
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
 
-constexpr float tolerance = 1.1920929e-07f;
-
-const MaterialLibrary& aluminium()
-{
-    static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
-    return library;
-}
+using pelmora::testing::aluminium;
+using pelmora::testing::stepTolerance;
 
 // The step's system solved from scratch, independently of the fallback's
 // scaling and reuse: sparse LU in double precision.
@@ -66,6 +63,51 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
     EXPECT_EQ(solver.fallback().factorisations(), 1);
     EXPECT_GT(skipped, 10);
 }
+
+// A chain of 40 cells, the stencil's 1-D analogue: diagonal s + 0.5, each
+// neighbour -0.25, fixed temperatures 200..300 with a 5 K bump, on the
+// right-hand side s times them.
+DirectSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
+{
+    constexpr int n = 40;
+    std::vector<Eigen::Triplet<float>> entries;
+    rhs.resize(n);
+    for (int i = 0; i < n; ++i) {
+        entries.emplace_back(i, i, s + 0.5f);
+        if (i > 0) {
+            entries.emplace_back(i, i - 1, -0.25f);
+            entries.emplace_back(i - 1, i, -0.25f);
+        }
+        rhs[i] = s * (200.0f + 100.0f * static_cast<float>(i) / (n - 1) + (i == n / 2 ? 5.0f : 0.0f));
+    }
+    DirectSolver::FloatMatrix matrix(n, n);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    return matrix;
+}
+
+// The next frame's system differs from the factorised one as a held frame's
+// does (s 0.1 -> 0.105): preconditioned by the earlier factor, each
+// iteration's correction is about a hundredth of the last (worked out
+// independently: 2.6 K, 0.02, 2e-4, 3e-6, 3e-8), so stopping once no
+// correction exceeds 1e-7 K leaves an error below 1e-9 K, while stopping at
+// 1e-3 K would leave about 3e-6 K.
+TEST(HeldFallback, IteratesUntilNoCorrectionExceedsATenthOfAMicrokelvin)
+{
+    DirectSolver direct;
+    const Eigen::VectorXd unscaled = Eigen::VectorXd::Ones(40);
+    Eigen::VectorXf rhs;
+    Eigen::VectorXf solution;
+    ASSERT_TRUE(direct.solve(heldChain(0.1f, rhs), rhs, unscaled, solution));
+    const DirectSolver::FloatMatrix next = heldChain(0.105f, rhs);
+    ASSERT_TRUE(direct.solve(next, rhs, unscaled, solution));
+    ASSERT_EQ(direct.factorisations(), 1);  // iterated on the first factor
+    EXPECT_GE(direct.lastIterations(), 4);
+
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(next.cast<double>());
+    const Eigen::VectorXd exact = dense.partialPivLu().solve(rhs.cast<double>());
+    EXPECT_LT((direct.solutionInDouble() - exact).cwiseAbs().maxCoeff(), 1e-8);
+}
+
 
 // The frames after one that needed the fallback skip BiCGSTAB, trying it
 // only now and then; a new time step or a new numbering goes through
@@ -162,7 +204,7 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
     const Eigen::VectorXf guess = solver.currentSolution();
 
     Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-    reference.setTolerance(tolerance);
+    reference.setTolerance(stepTolerance);
     reference.setMaxIterations(solver.unknowns());
     reference.compute(solver.systemMatrix());
     const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
@@ -202,7 +244,7 @@ TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
 
             // The same frame's system, assembled afresh and solved by Eigen.
             Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-            reference.setTolerance(tolerance);
+            reference.setTolerance(stepTolerance);
             reference.setMaxIterations(solver.unknowns());
             reference.compute(solver.systemMatrix());
             Eigen::VectorXf expected(solver.unknowns());

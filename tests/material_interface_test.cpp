@@ -285,7 +285,7 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
         // attempt converges.
         ASSERT_TRUE(solver.lastStep().converged && solver.lastStep().attempts == 1) << "step " << stepNumber;
         Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
-        bicgstab.setTolerance(1.1920929e-07f);
+        bicgstab.setTolerance(pelmora::testing::stepTolerance);
         bicgstab.compute(matrix);
         const Eigen::VectorXf solution = bicgstab.solveWithGuess(rhs, start);
         ASSERT_EQ(bicgstab.info(), Eigen::Success);

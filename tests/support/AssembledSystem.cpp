@@ -7,9 +7,15 @@
 
 namespace pelmora::testing {
 
+const MaterialLibrary& aluminium()
+{
+    static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    return library;
+}
+
 AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep)
 {
-    static const MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    const MaterialLibrary& materials = aluminium();
     CellGrid grid = initialCondition(index, width, height);
     ConductionSolver solver;
     solver.setTimeStep(timeStep);

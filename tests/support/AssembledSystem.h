@@ -7,6 +7,12 @@
 
 namespace pelmora::testing {
 
+// The shipped aluminium alone, read once.
+const MaterialLibrary& aluminium();
+
+// The step's BiCGSTAB tolerance, 2^-23.
+constexpr float stepTolerance = 1.1920929e-07f;
+
 struct AssembledSystem {
     ConductionSolver::SparseMatrix matrix;
     Eigen::VectorXf rhs;

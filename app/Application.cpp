@@ -90,7 +90,10 @@ void Application::run()
             break;
         }
         // The overlay shows the time step the frame began with: a change made
-        // by this frame's keys shows from the next frame on.
+        // by this frame's keys shows from the next frame on, although this
+        // frame's step already uses it. That one-frame lag is specified (the
+        // original drew the line before it read the keys), and the tests
+        // depend on it.
         const float timeStepShown = solver.timeStep();
 
         update(window, loop, request, frameTime);

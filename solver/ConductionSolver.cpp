@@ -26,11 +26,27 @@ bool ConductionSolver::renumber(const CellGrid& grid)
     }
     numberedRevision = grid.structureRevision();
     restartPending = false;
+    numberCells(grid);
+    if (plateMixed) {
+        conductivity.resize(grid.size() * grid.front().size());
+        findCellShares(grid);
+    } else {
+        conductivity.clear();
+        conductivity.shrink_to_fit();
+        cellShare.resize(0);
+        findMirroredRows(grid);
+    }
+    startSystem();
+    return true;
+}
 
+// Numbers the free cells column by column, and finds what stays as it is
+// until the next rebuild: the fixed cells' part of the solution's bounds,
+// whether a slot can name no cell, and whether the plate is mixed.
+void ConductionSolver::numberCells(const CellGrid& grid)
+{
     unknownCount = 0;
     unknownIndex.clear();
-    // Fixed temperatures and flags stay as they are until the next rebuild:
-    // their part of the solution's bounds is found here once.
     const std::size_t columnCount = grid.size();
     const std::size_t rowCount = grid.empty() ? 0 : grid.front().size();
     fixedLowest = std::numeric_limits<float>::max();
@@ -58,15 +74,13 @@ bool ConductionSolver::renumber(const CellGrid& grid)
             plateMixed = plateMixed || differsRightOrBelow(grid, i, j);
         }
     }
-    if (plateMixed) {
-        conductivity.resize(columnCount * rowCount);
-        findCellShares(grid);
-    } else {
-        conductivity.clear();
-        conductivity.shrink_to_fit();
-        cellShare.resize(0);
-        findMirroredRows(grid);
-    }
+}
+
+// A new system's vectors, and everything kept from the last numbering
+// forgotten: the matrix's pattern, the fallback's factor, the reported
+// failure.
+void ConductionSolver::startSystem()
+{
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
@@ -74,7 +88,6 @@ bool ConductionSolver::renumber(const CellGrid& grid)
     directSolver.reset();
     patternBuilt = false;
     failureReported = false;
-    return true;
 }
 
 void ConductionSolver::findCellShares(const CellGrid& grid)
@@ -142,7 +155,7 @@ struct ColumnView {
 
 } // namespace
 
-void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
+void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials)
 {
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
@@ -185,6 +198,11 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             previousHighest = std::max(previousHighest, cell.previousTemperature);
         }
     }
+}
+
+void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
+{
+    assembleDiagonals(grid, materials);
 
     // The first assembly after a rebuild lists the entries for
     // setFromTriplets; later ones write the values straight into the matrix.

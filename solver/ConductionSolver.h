@@ -102,6 +102,11 @@ private:
 
     DirectSolver directSolver;
 
+    void numberCells(const CellGrid& grid);
+    void startSystem();
+    // The diagonal term s of every unknown, parked in rhs, and what the
+    // stencil needs of the materials.
+    void assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials);
     template <bool mixed, bool inPlace>
     void assembleStencil(const CellGrid& grid);
     // The BiCGSTAB iterations this frame allows, 0 for none, and what the

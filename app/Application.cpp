@@ -63,8 +63,8 @@ sf::Text Application::makeText(sf::Color colour)
     return text;
 }
 
-Application::FrameLoop::FrameLoop(const sf::Font& font, sf::Vector2u windowSize)
-    : input(windowSize), legend(font), help(font, helpLines()), markers(font), graph(font)
+Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window)
+    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()), markers(font), graph(font)
 {
 }
 
@@ -77,7 +77,7 @@ void Application::run()
     // The key-event keys act once per press, like the polled ones.
     window.setKeyRepeatEnabled(false);
 
-    FrameLoop loop(font, window.getSize());
+    FrameLoop loop(font, window);
     loop.ui.nominalSize = sf::Vector2u(settings.width, settings.height);
     loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder), loop.ui.nominalSize);
 
@@ -98,13 +98,14 @@ void Application::run()
 
         update(window, loop, request, frameTime);
         draw(window, loop, timeStepShown);
-        display(window, request);
+        display(window, loop, request);
     }
 }
 
-// Takes every pending window event, then the real-time key state.
+// Reads the real-time key state, then takes every pending window event.
 FrameRequest Application::events(sf::RenderWindow& window, FrameInput& input)
 {
+    input.readKeyboard();
     sf::Event event;
     while (window.pollEvent(event)) {
         if (event.type == sf::Event::Closed) {
@@ -124,7 +125,7 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
     solver.setTimeStep(request.timeStepAfter(solver.timeStep()));
     for (int index = 0; index < initialConditionCount; ++index) {
-        if (request.load[static_cast<std::size_t>(index)]) {
+        for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
             loadInitialCondition(index, loop.ui.nominalSize);
         }
     }
@@ -134,7 +135,10 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
 
     loop.ui.apply(request);
-    loop.ui.chooseMaterial(request.nextMaterial, materials.size(), frameTime.asSeconds());
+    if (loop.ui.chooseMaterial(request.nextMaterial, materials.size())) {
+        // Shown, not printed.
+        loop.ui.showMessage(brushText(materials[loop.ui.brushMaterial].name), messageFrames());
+    }
     if (loop.ui.stroke) {
         paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial);
     }
@@ -150,7 +154,7 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         loop.thermometers.recordStep(grid, solver.timeStep());
     }
     if (request.exportThermometers) {
-        Message() << exportThermometers(loop.thermometers, std::filesystem::path()).line();
+        say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path()).line());
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
@@ -171,7 +175,7 @@ void Application::announceGridSize(FrameLoop& loop)
 void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
 {
     if (loop.thermometers.removeIfGridResized(grid)) {
-        Message() << "Thermometers removed: the new plate has another size.";
+        say(loop.ui, "Thermometers removed: the new plate has another size.");
     }
     if (request.removeThermometers) {
         loop.thermometers.clear();
@@ -180,22 +184,27 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const auto result = loop.thermometers.toggle(cell->column, cell->row, grid);
             if (result.outcome == Thermometers::Outcome::AllInUse) {
-                Message() << "All " << Thermometers::count
-                          << " thermometers are in use: press K on one of them to remove it.";
+                say(loop.ui, "All " + std::to_string(Thermometers::count) +
+                                 " thermometers are in use: press K on one of them to remove it.");
             }
         }
     }
 }
 
-// The field with the thermometers on it, the overlay lines and the panels
-// that are shown, in that order.
+// The field with the thermometers' squares on it, the overlay lines, then in
+// window pixels the panels that are shown and the thermometers' labels.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
+    if (viewReachesPastGrid(window.getView(), grid)) {
+        window.clear(outsidePlateColour);
+    }
     const ColourScale scale = loop.ui.colourScale();
     renderer.draw(window, grid, scale, loop.severalMaterials && !loop.ui.materialBoundariesHidden);
-    loop.markers.draw(window, loop.thermometers, grid);
-    drawLine(window, frameRateMeter.labelText(), 10.0f, scale);
-    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, scale);
+    loop.markers.drawSquares(window);
+
+    TakenBoxes lines;
+    drawLine(window, frameRateMeter.labelText(), 10.0f, scale, lines);
+    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, scale, lines);
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const Cell& probed = grid[cell->column][cell->row];
@@ -204,29 +213,54 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
                      loop.severalMaterials
                          ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
                          : probeText(cell->column, cell->row, probed.temperature),
-                     30.0f, scale);
+                     30.0f, scale, lines);
         }
     }
-    if (loop.ui.graphVisible) {
-        loop.graph.draw(window, loop.thermometers);
+    if (loop.ui.drawsMessage()) {
+        drawLine(window, loop.ui.message, 40.0f, scale, lines);
     }
-    if (loop.ui.brushNameSeconds > 0.0f) {
-        drawLine(window, brushText(materials[loop.ui.brushMaterial].name), 40.0f, scale);
+    drawPanels(window, loop, lines);
+}
+
+void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines)
+{
+    const sf::View plateView = window.getView();
+    const sf::Vector2f pixels(window.getSize());
+    // Below the fourth line's row: its glyphs and outline end 12 units below
+    // its place.
+    const float linesBottom = viewBoxToPixels(plateView, pixels, sf::FloatRect(0.0f, 0.0f, 0.0f, 52.0f)).height;
+
+    PanelRequest request;
+    request.legend = loop.ui.legendVisible;
+    request.help = loop.ui.helpVisible;
+    request.graph = loop.ui.graphVisible;
+    request.legendSize = loop.legend.size();
+    request.helpSize = loop.help.size();
+    request.graphSize = sf::Vector2f(ThermometerGraph::width, ThermometerGraph::height);
+    const PanelPlaces panels = placePanels(pixels, lines, linesBottom, request);
+    const MarkerRequests& markers = loop.markers.measure(plateView, pixels, loop.thermometers, grid);
+    const MarkerPlaces labels = placeMarkers(pixels, lines, panels, markers);
+
+    window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, pixels.x, pixels.y)));
+    loop.markers.drawLabels(window, labels);
+    if (panels.graph) {
+        loop.graph.draw(window, loop.thermometers, topLeftOf(*panels.graph));
     }
-    if (loop.ui.legendVisible) {
-        loop.legend.draw(window, scale);
+    if (panels.legend) {
+        loop.legend.draw(window, loop.ui.colourScale(), topLeftOf(*panels.legend));
     }
-    if (loop.ui.helpVisible) {
-        loop.help.draw(window);
+    if (panels.help) {
+        loop.help.draw(window, topLeftOf(*panels.help));
     }
+    window.setView(plateView);
 }
 
 // Saves the picture when asked (the back buffer holds the finished frame
 // until display), then presents the frame.
-void Application::display(sf::RenderWindow& window, const FrameRequest& request)
+void Application::display(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
 {
     if (request.savePicture) {
-        saveWindowPicture(window);
+        say(loop.ui, saveWindowPicture(window));
     }
     window.display();
 }
@@ -238,11 +272,22 @@ void Application::resetView(sf::RenderWindow& window, sf::Vector2u nominalSize)
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
 }
 
-void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale)
+void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale,
+                           TakenBoxes& lines)
 {
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
     text.setString(line);
     setOverlayOutline(text, scale);
     window.draw(text, sf::RenderStates::Default);
+    // A pixel more on every side for the glyphs' smoothed edges.
+    const sf::FloatRect box =
+        viewBoxToPixels(window.getView(), sf::Vector2f(window.getSize()), text.getGlobalBounds());
+    lines.add(sf::FloatRect(box.left - 1.0f, box.top - 1.0f, box.width + 2.0f, box.height + 2.0f));
+}
+
+void Application::say(UiState& ui, const std::string& line)
+{
+    Message() << line;
+    ui.showMessage(line, messageFrames());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <SFML/Graphics/Color.hpp>
@@ -16,6 +17,7 @@
 #include "render/FieldRenderer.h"
 #include "render/FrameRateMeter.h"
 #include "render/HelpPanel.h"
+#include "render/OverlayLayout.h"
 #include "render/ThermometerGraph.h"
 #include "render/ThermometerMarkers.h"
 #include "sim/CellGrid.h"
@@ -52,7 +54,8 @@ private:
     // members above. Like the window, run makes it before the first frame
     // and drops it when the loop ends.
     struct FrameLoop {
-        FrameLoop(const sf::Font& font, sf::Vector2u windowSize);
+        // The input takes the window's opening size and focus.
+        FrameLoop(const sf::Font& font, const sf::Window& window);
 
         FrameInput input;
         UiState ui;
@@ -74,7 +77,7 @@ private:
     FrameRequest events(sf::RenderWindow& window, FrameInput& input);
     void update(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request, sf::Time frameTime);
     void draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown);
-    void display(sf::RenderWindow& window, const FrameRequest& request);
+    void display(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
 
     // After the frame's loads and before its step: K and Shift + K, and the
     // thermometers a plate of another size leaves without cells.
@@ -86,6 +89,16 @@ private:
     // The view that shows the whole grid of the nominal size, one unit per
     // cell.
     void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
-    // One black overlay line at (10, y), outlined where `scale` is dark.
-    void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale);
+    // One black overlay line at (10, y) of the window's view, outlined where
+    // `scale` is dark; its box, in window pixels, joins `lines`.
+    void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale, TakenBoxes& lines);
+    // The panels and the thermometers' labels, in window pixels, clear of
+    // the overlay lines in `lines` and of each other.
+    void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines);
+
+    // Every line a user's action says: to the message sink, and for a few
+    // seconds in the window.
+    void say(UiState& ui, const std::string& line);
+    // Frames a message stays in the window: 3 seconds at the frame-rate limit.
+    std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }
 };

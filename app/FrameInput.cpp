@@ -62,16 +62,16 @@ void askFor(FrameRequest& request, const KeyRow& row)
         request.quit = true;
         break;
     case Command::TimeStepUp:
-        request.timeStepUp = true;
+        ++request.timeStepUps;
         break;
     case Command::TimeStepDown:
-        request.timeStepDown = true;
+        ++request.timeStepDowns;
         break;
     case Command::FlipColourMode:
         request.flipColourMode = !request.flipColourMode;
         break;
     case Command::LoadInitialCondition:
-        request.load[static_cast<std::size_t>(row.initialCondition)] = true;
+        ++request.load[static_cast<std::size_t>(row.initialCondition)];
         request.resetViewAndSolver = true;
         break;
     case Command::ResetViewAndSolver:
@@ -131,22 +131,31 @@ void askFor(FrameRequest& request, const KeyRow& row)
 
 float FrameRequest::timeStepAfter(float timeStep) const
 {
-    if (timeStepUp) {
+    for (int up = 0; up < timeStepUps; ++up) {
         timeStep *= 10.0f;
     }
-    if (timeStepDown) {
+    for (int down = 0; down < timeStepDowns; ++down) {
         timeStep *= 0.1f;
     }
     return timeStep;
 }
 
-FrameInput::FrameInput(sf::Vector2u openingSize, IsKeyDown isKeyDown)
-    : isKeyDown(std::move(isKeyDown)), knownSize(openingSize)
+FrameInput::FrameInput(sf::Vector2u openingSize, IsKeyDown isKeyDown, bool focused)
+    : isKeyDown(std::move(isKeyDown)), knownSize(openingSize), focused(focused)
 {
+    if (!focused) {
+        latch.fill(Latch::Blocked);
+    }
+    // Room for the positions of a fast drag in a slow frame; it only grows.
+    strokePath.reserve(256);
 }
 
 bool FrameInput::modifierDown(Modifier modifier) const
 {
+    // Another window's Shift or Ctrl is not this window's.
+    if (modifier != Modifier::None && !focused) {
+        return false;
+    }
     switch (modifier) {
     case Modifier::None:
         return true;
@@ -166,9 +175,43 @@ void FrameInput::movePointer(int x, int y, sf::Vector2u windowSize)
         x >= 0 && y >= 0 && static_cast<unsigned>(x) < windowSize.x && static_cast<unsigned>(y) < windowSize.y;
 }
 
+// A press or release event of a polled key. The window only gets them while
+// the keyboard is its own, so a press always counts, unless the real-time
+// state already showed this press down.
+void FrameInput::takePolledKey(sf::Keyboard::Key code, bool pressed)
+{
+    for (std::size_t index = 0; index < keyRowCount; ++index) {
+        const KeyRow& row = keyTable[index];
+        if ((row.trigger != Trigger::WhileDown && row.trigger != Trigger::OncePerPress) || row.key != code) {
+            continue;
+        }
+        if (!pressed) {
+            latch[index] = Latch::Up;
+        } else if (latch[index] == Latch::SeenDown) {
+            latch[index] = Latch::Pressed;
+        } else {
+            askFor(pending, row);
+            latch[index] = Latch::Pressed;
+        }
+    }
+}
+
+// A position of the drag in progress, unless its button is already up.
+void FrameInput::addToStroke()
+{
+    if (!strokeActive || strokeEnding) {
+        return;
+    }
+    const sf::Vector2i last = strokePath.empty() ? strokeFrom : strokePath.back();
+    if (pointer != last) {
+        strokePath.push_back(pointer);
+    }
+}
+
 void FrameInput::takeButton(const sf::Event::MouseButtonEvent& press)
 {
     if (!isDragButton(press.button)) {
+        addToStroke();
         return;
     }
     if (!strokeActive || strokeEnding) {
@@ -181,11 +224,34 @@ void FrameInput::takeButton(const sf::Event::MouseButtonEvent& press)
         strokeEnding = false;
         strokeButton = press.button;
     }
+    addToStroke();
+}
+
+// The last request's stroke points into strokePath until the next frame
+// begins.
+void FrameInput::startFrame()
+{
+    if (strokeHandedOut) {
+        strokePath.clear();
+        strokeHandedOut = false;
+    }
 }
 
 void FrameInput::take(const sf::Event& event, sf::Vector2u windowSize)
 {
+    startFrame();
     switch (event.type) {
+    case sf::Event::LostFocus:
+        focused = false;
+        latch.fill(Latch::Blocked);
+        break;
+    case sf::Event::GainedFocus:
+        // Keys down now stay blocked until they are seen up.
+        focused = true;
+        break;
+    case sf::Event::KeyReleased:
+        takePolledKey(event.key.code, false);
+        break;
     case sf::Event::Resized: {
         const sf::Vector2u size(event.size.width, event.size.height);
         if (size != knownSize) {
@@ -202,10 +268,12 @@ void FrameInput::take(const sf::Event& event, sf::Vector2u windowSize)
         if (row != nullptr) {
             askFor(pending, *row);
         }
+        takePolledKey(key.code, true);
         break;
     }
     case sf::Event::MouseMoved:
         movePointer(event.mouseMove.x, event.mouseMove.y, windowSize);
+        addToStroke();
         break;
     case sf::Event::MouseLeft:
         pointerInWindow = false;
@@ -216,6 +284,7 @@ void FrameInput::take(const sf::Event& event, sf::Vector2u windowSize)
         break;
     case sf::Event::MouseButtonReleased:
         movePointer(event.mouseButton.x, event.mouseButton.y, windowSize);
+        addToStroke();
         if (strokeActive && event.mouseButton.button == strokeButton) {
             strokeEnding = true;
         }
@@ -233,41 +302,72 @@ void FrameInput::readStroke(FrameRequest& request)
     const KeyRow* row = findRow(
         [this](const KeyRow& r) { return r.trigger == Trigger::Drag && r.button == strokeButton; },
         [this](Modifier m) { return modifierDown(m); });
+    const sf::Vector2i to = strokePath.empty() ? strokeFrom : strokePath.back();
     if (row != nullptr) {
-        request.stroke = StrokeRequest{strokeFrom, pointer};
+        StrokeRequest stroke{strokeFrom, to};
+        if (strokePath.size() > 1) {
+            stroke.through = strokePath.data();
+            stroke.throughCount = strokePath.size() - 1;
+            strokeHandedOut = true;
+        }
+        request.stroke = stroke;
         askFor(request, *row);
     }
-    strokeFrom = pointer;
+    strokeFrom = to;
+    if (!strokeHandedOut) {
+        strokePath.clear();
+    }
     if (strokeEnding) {
         strokeActive = false;
         strokeEnding = false;
     }
 }
 
+void FrameInput::readKeyboard()
+{
+    for (std::size_t index = 0; index < keyRowCount; ++index) {
+        const KeyRow& row = keyTable[index];
+        keyDown[index] = (row.trigger == Trigger::WhileDown || row.trigger == Trigger::OncePerPress) && isKeyDown(row.key);
+    }
+    keyboardRead = true;
+}
+
 FrameRequest FrameInput::read()
 {
+    startFrame();
+    if (!keyboardRead) {
+        readKeyboard();
+    }
+    keyboardRead = false;
     FrameRequest request = std::exchange(pending, FrameRequest());
-    for (const KeyRow& row : keyTable) {
-        if (row.trigger == Trigger::WhileDown && isKeyDown(row.key)) {
-            askFor(request, row);
+    // Without the focus the real-time state is another window's keys.
+    if (focused) {
+        for (std::size_t index = 0; index < keyRowCount; ++index) {
+            const KeyRow& row = keyTable[index];
+            if (row.trigger == Trigger::WhileDown && latch[index] != Latch::Blocked && keyDown[index]) {
+                askFor(request, row);
+            }
         }
     }
     if (request.quit) {
         return request;
     }
 
-    // The latch: a key acts in the first frame in which it is seen down, and
-    // again only after a later frame has seen it up.
-    for (std::size_t index = 0; index < keyRowCount; ++index) {
+    // The latch: a key acts in the first frame in which it is seen down (or
+    // pressed), and again only once it has been seen up (or released).
+    for (std::size_t index = 0; index < keyRowCount && focused; ++index) {
         const KeyRow& row = keyTable[index];
-        if (row.trigger != Trigger::OncePerPress) {
+        if (row.trigger != Trigger::OncePerPress && row.trigger != Trigger::WhileDown) {
             continue;
         }
-        const bool down = isKeyDown(row.key);
-        if (down && !held[index]) {
-            askFor(request, row);
+        if (!keyDown[index]) {
+            latch[index] = Latch::Up;
+        } else if (latch[index] == Latch::Up) {
+            if (row.trigger == Trigger::OncePerPress) {
+                askFor(request, row);
+            }
+            latch[index] = Latch::SeenDown;
         }
-        held[index] = down;
     }
 
     readStroke(request);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Event.hpp>
@@ -14,13 +16,20 @@
 #include "sim/PlateEditing.h"
 
 // What one frame paints: from where the last frame's painting ended (or where
-// the button went down) to where the pointer is now, in window pixels.
+// the button went down) through every position the window reported the
+// pointer at while the button was down, to the last of them, in window
+// pixels: one segment after another.
 struct StrokeRequest {
     sf::Vector2i from;
     sf::Vector2i to;
     PaintKind kind = PaintKind::Hot;
     // Paints the brush's material instead of `kind`.
     bool material = false;
+    // The positions between `from` and `to`, in order, neither end included.
+    // They belong to the FrameInput that made the request and stay valid
+    // until it takes its next frame's first event or is read again.
+    const sf::Vector2i* through = nullptr;
+    std::size_t throughCount = 0;
 };
 
 // What one frame asks for, from its window events and the real-time key state.
@@ -30,11 +39,13 @@ struct FrameRequest {
     // The window's new size, when it really changed (not the Resized event
     // that X11 sends with the opening size right after the window opens).
     std::optional<sf::Vector2u> newWindowSize;
-    bool timeStepUp = false;
-    bool timeStepDown = false;
+    // Presses of Up and of Down in this frame: each acts, as it would in a
+    // frame of its own.
+    int timeStepUps = 0;
+    int timeStepDowns = 0;
     bool flipColourMode = false;
-    // The initial conditions to load, in index order (keys 1 to 6).
-    std::array<bool, initialConditionCount> load{};
+    // How many times to load each initial condition, in index order (keys 1 to 6).
+    std::array<int, initialConditionCount> load{};
     // Any number key, 7 to 0 included: reset the view, rebuild the solver.
     bool resetViewAndSolver = false;
     // The toggles are set by an odd number of presses in the frame.
@@ -55,8 +66,8 @@ struct FrameRequest {
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;
 
-    // The time step after this frame's Up (x 10), then Down (x 0.1), both in
-    // single precision.
+    // The time step after this frame's Ups (x 10 each), then Downs (x 0.1
+    // each), in single precision, one multiplication at a time.
     float timeStepAfter(float timeStep) const;
 };
 
@@ -65,34 +76,73 @@ struct FrameRequest {
 // then asks for the frame's request, which also reads the real-time key
 // state. Positions stay in window pixels: the loop maps them through the
 // view when it uses them.
+//
+// The real-time key state is the whole keyboard's, whatever window has the
+// focus, so it is read only while the window has the keyboard focus, as its
+// GainedFocus and LostFocus events tell. A key already down when the focus
+// comes back acts only once released and pressed again. The polled keys also
+// act on their press events, so a tap between two frames is not lost and two
+// taps in one frame act twice; a press seen in the real-time state before its
+// event arrives acts once, not again with the event.
 class FrameInput {
 public:
     using IsKeyDown = std::function<bool(sf::Keyboard::Key)>;
 
     // `openingSize`: the window's size as it opened. `isKeyDown`: the
-    // real-time key state.
-    explicit FrameInput(sf::Vector2u openingSize, IsKeyDown isKeyDown = &sf::Keyboard::isKeyPressed);
+    // real-time key state. `focused`: whether the window has the keyboard
+    // focus as it opens; its focus events decide from then on.
+    explicit FrameInput(sf::Vector2u openingSize, IsKeyDown isKeyDown = &sf::Keyboard::isKeyPressed,
+                        bool focused = true);
+
+    // Reads the polled keys' real-time state for this frame. Called before
+    // the frame's events are taken, so that the press event of every key it
+    // sees down, and any focus change before that press, are among them (X
+    // sends events before the reply that asks for the state); read calls it
+    // when the frame has not.
+    void readKeyboard();
 
     // One window event of the frame; `windowSize` is the window's size as the
     // event arrives. Events that no row reads change nothing.
     void take(const sf::Event& event, sf::Vector2u windowSize);
 
-    // After the frame's events: reads the real-time key state (Q first; when
+    // After the frame's events: takes the real-time key state (Q first; when
     // Q is down, nothing else) and returns all the frame asks for.
     FrameRequest read();
 
 private:
+    // Where a polled key's press stands.
+    enum class Latch {
+        Up,
+        // Acted when the real-time state showed it down; its press event may
+        // still come, and then does not act again.
+        SeenDown,
+        // Acted on its press event.
+        Pressed,
+        // Down, or perhaps down, while the window did not have the focus: it
+        // acts again only after it is seen up or a new press event comes.
+        Blocked,
+    };
+
     bool modifierDown(Modifier modifier) const;
+    void takePolledKey(sf::Keyboard::Key code, bool pressed);
     void takeButton(const sf::Event::MouseButtonEvent& press);
     void movePointer(int x, int y, sf::Vector2u windowSize);
+    void addToStroke();
+    void startFrame();
     void readStroke(FrameRequest& request);
 
     IsKeyDown isKeyDown;
     FrameRequest pending;     // what the frame's events asked for so far
     sf::Vector2u knownSize;   // from the opening and real changes of size only
+    bool focused;
+    // The last request handed out a stroke that points into strokePath.
+    bool strokeHandedOut = false;
 
-    // One latch per row of the key table; only OncePerPress rows use theirs.
-    std::array<bool, keyRowCount> held{};
+    // One latch per row of the key table; only the polled rows use theirs.
+    std::array<Latch, keyRowCount> latch{};
+    // The polled rows' keys as readKeyboard found them this frame.
+    std::array<bool, keyRowCount> keyDown{};
+    bool keyboardRead = false;
 
     sf::Vector2i pointer;
     bool pointerInWindow = false;
@@ -102,4 +152,7 @@ private:
     bool strokeEnding = false;  // its button went up during this frame
     sf::Mouse::Button strokeButton = sf::Mouse::Left;
     sf::Vector2i strokeFrom;  // where the last frame's painting ended
+    // The positions after strokeFrom in this frame; its capacity is kept
+    // from frame to frame.
+    std::vector<sf::Vector2i> strokePath;
 };

@@ -18,14 +18,17 @@
 // FrameInput.cpp, which the compiler points out), and what
 // Application::update does with that field.
 
-// How a row's key or button is read.
+// How a row's key or button is read. The polled rows read the real-time key
+// state once per frame and the window's key events, and only while the window
+// has the keyboard focus; a key down when the focus comes back acts only once
+// released and pressed again.
 enum class Trigger {
-    // The real-time key state, read once per frame: acts in every frame in
-    // which the key is down.
+    // Acts in every frame in which the key is down, and on every press event.
     WhileDown,
-    // The real-time key state, read once per frame: acts in the first frame
-    // in which the key is seen down, and not again until a later frame has
-    // seen it up.
+    // Acts once per press: in the first frame in which the key is seen down,
+    // and not again until it has been seen up; a press between two frames,
+    // seen only as its event, acts once too, and each press event of a frame
+    // acts.
     OncePerPress,
     // The window's key-press events, with key repeat off: once per press,
     // however short; only while the window has the focus.
@@ -33,7 +36,8 @@ enum class Trigger {
     // A mouse button held down: paints along the pointer's path. The
     // modifier is read from the real-time key state in every frame of the
     // drag, not only at the button's press: pressing or releasing it mid-drag
-    // changes what the rest of the drag paints.
+    // changes what the rest of the drag paints. Without the keyboard focus no
+    // modifier counts.
     Drag,
 };
 

@@ -43,10 +43,17 @@ std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i p
 
 bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid, std::int32_t material)
 {
-    const sf::Vector2f from = pixelCentre(window, stroke.from);
-    const sf::Vector2f to = pixelCentre(window, stroke.to);
-    if (stroke.material) {
-        return paintMaterial(grid, PlatePoint{from.x, from.y}, PlatePoint{to.x, to.y}, material);
+    bool changed = false;
+    sf::Vector2f from = pixelCentre(window, stroke.from);
+    for (std::size_t index = 0; index <= stroke.throughCount; ++index) {
+        const sf::Vector2f to =
+            pixelCentre(window, index < stroke.throughCount ? stroke.through[index] : stroke.to);
+        const PlatePoint start{from.x, from.y};
+        const PlatePoint end{to.x, to.y};
+        changed = (stroke.material ? paintMaterial(grid, start, end, material)
+                                   : paintStroke(grid, start, end, stroke.kind)) ||
+                  changed;
+        from = to;
     }
-    return paintStroke(grid, PlatePoint{from.x, from.y}, PlatePoint{to.x, to.y}, stroke.kind);
+    return changed;
 }

@@ -28,7 +28,8 @@ std::optional<GridCell> cellAt(sf::Vector2f position, const CellGrid& grid);
 // The cell shown at a pixel of the window.
 std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i pixel, const CellGrid& grid);
 
-// Paints the cells along the frame's stretch of a stroke, as its kind says,
-// or with `material` for a material stroke. True when the grid changed.
+// Paints the cells along the frame's stretch of a stroke, segment by segment
+// through every position it passed, as its kind says, or with `material` for
+// a material stroke. True when the grid changed.
 bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid,
                 std::int32_t material = 0);

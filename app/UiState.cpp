@@ -22,17 +22,29 @@ std::ostream& operator<<(std::ostream& out, sf::Vector2i pixel)
 
 } // namespace
 
-// How long the brush's material stays on screen after M.
-constexpr float brushNameShownSeconds = 3.0f;
-
-void UiState::chooseMaterial(int presses, std::size_t materialCount, float seconds)
+bool UiState::chooseMaterial(int presses, std::size_t materialCount)
 {
-    brushNameSeconds -= seconds;
-    if (presses > 0 && materialCount > 0) {
-        const auto count = static_cast<std::int32_t>(materialCount);
-        brushMaterial = (brushMaterial + presses % count) % count;
-        brushNameSeconds = brushNameShownSeconds;
+    if (presses <= 0 || materialCount == 0) {
+        return false;
     }
+    const auto count = static_cast<std::int32_t>(materialCount);
+    brushMaterial = (brushMaterial + presses % count) % count;
+    return true;
+}
+
+void UiState::showMessage(const std::string& line, std::uint32_t frames)
+{
+    message = line;
+    messageFrames = frames;
+}
+
+bool UiState::drawsMessage()
+{
+    if (messageFrames == 0) {
+        return false;
+    }
+    --messageFrames;
+    return true;
 }
 
 void UiState::apply(const FrameRequest& request)

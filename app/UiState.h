@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include <SFML/System/Vector2.hpp>
 
@@ -21,8 +22,10 @@ struct UiState {
     bool graphVisible = false;
     // The material Ctrl + drag paints, a position in the library.
     std::int32_t brushMaterial = 0;
-    // Seconds left to show the brush's material after M was pressed.
-    float brushNameSeconds = 0.0f;
+    // The line under the probe line: the brush's material after M, or the
+    // newest line a user action printed; shown for messageFrames more frames.
+    std::string message;
+    std::uint32_t messageFrames = 0;
     bool materialBoundariesHidden = false;
     // What this frame paints, in window pixels.
     std::optional<StrokeRequest> stroke;
@@ -49,8 +52,14 @@ struct UiState {
     // Takes the frame's toggles, stroke and pointer.
     void apply(const FrameRequest& request);
     // Takes the frame's presses of M, for a library of `materialCount`
-    // materials, and counts down the brush line's time by `seconds`.
-    void chooseMaterial(int presses, std::size_t materialCount, float seconds);
+    // materials; true when there were any, so the brush is to be shown.
+    bool chooseMaterial(int presses, std::size_t materialCount);
+    // Shows `line` for `frames` frames from the next draw on, in place of any
+    // message before it.
+    void showMessage(const std::string& line, std::uint32_t frames);
+    // Whether the message shows in the frame being drawn; counts that frame
+    // off its time.
+    bool drawsMessage();
 };
 
 // One line, e.g. "paused, legend shown, help hidden, stroke: hot from (3, 4)

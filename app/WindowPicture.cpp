@@ -5,14 +5,12 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "messages/MessageSink.h"
-
 PictureName reservePictureName(const std::filesystem::path& directory)
 {
     return reserveNumberedFile(directory, "pelmora", "png");
 }
 
-void saveWindowPicture(const sf::RenderWindow& window)
+std::string saveWindowPicture(const sf::RenderWindow& window)
 {
     const PictureName name = reservePictureName(std::filesystem::path());
     bool saved = false;
@@ -30,8 +28,7 @@ void saveWindowPicture(const sf::RenderWindow& window)
         }
     }
     if (saved) {
-        Message() << "Saved the window to " << name.fileName << ".";
-    } else {
-        Message() << "Error saving the window to " << name.fileName << "!";
+        return "Saved the window to " + name.fileName + ".";
     }
+    return "Error saving the window to " + name.fileName + "!";
 }

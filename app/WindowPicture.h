@@ -15,5 +15,6 @@ PictureName reservePictureName(const std::filesystem::path& directory);
 
 // Saves what the window shows now (its back buffer: call after drawing and
 // before display) as the next free pelmora-N.png in the working directory,
-// and writes one line naming the file, on success or on failure.
-void saveWindowPicture(const sf::RenderWindow& window);
+// and gives the one line that names the file, on success or on failure, for
+// the caller to print.
+std::string saveWindowPicture(const sf::RenderWindow& window);

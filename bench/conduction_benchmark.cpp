@@ -2,7 +2,8 @@
 // after a load, the first step after a load, the frames a user sees after a
 // load, the part of a step that is not the BiCGSTAB solve, the direct solve
 // that stands in for BiCGSTAB where it gives no usable solution, and the
-// products of the solve and their row-ordered copy.
+// products of the solve and their row-ordered copy; and the default choice of
+// threads against one thread, on a quiet machine and beside a competing load.
 //
 //   pelmora_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -16,12 +17,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include <omp.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "materials/MaterialFolder.h"
 #include "solver/ConductionSolver.h"
@@ -314,17 +322,18 @@ void BM_OutsideSolve(benchmark::State& state)
     state.counters["solve_ms"] = 1e3 * solveSeconds / steps;
 }
 
-// Runs the products on `threads` threads (0: all cores) and restores the
-// default when the case ends.
+// Runs the products on `threads` threads (0: all cores) and gives the choice
+// back to the products' measurements when the case ends.
 class ThreadCount {
 public:
-    explicit ThreadCount(long long threads)
+    explicit ThreadCount(long long threads) : count(threads > 0 ? static_cast<int>(threads) : omp_get_num_procs())
     {
-        omp_set_num_threads(threads > 0 ? static_cast<int>(threads) : omp_get_num_procs());
+        RowParallelMatrix::fixThreadCount(count);
     }
-    ~ThreadCount() { omp_set_num_threads(omp_get_num_procs()); }
+    ~ThreadCount() { RowParallelMatrix::fixThreadCount(0); }
     ThreadCount(const ThreadCount&) = delete;
     ThreadCount& operator=(const ThreadCount&) = delete;
+    const int count;
 };
 
 // BM_Step on a chosen number of threads, in wall time: the products of the
@@ -333,7 +342,7 @@ void BM_StepOnThreads(benchmark::State& state)
 {
     const ThreadCount threads(state.range(2));
     BM_Step(state);
-    state.counters["threads"] = omp_get_max_threads();
+    state.counters["threads"] = threads.count;
 }
 
 double wallSeconds()
@@ -438,6 +447,128 @@ void BM_RowCopy(benchmark::State& state)
             state.ResumeTiming();
         }
         rows->assign(solver.systemMatrix());
+    }
+}
+
+// Busy-spinning child processes at normal priority, from construction to
+// destruction: other programs keeping the cores busy.
+class CompetingLoad {
+public:
+    explicit CompetingLoad(int processes)
+    {
+        for (int k = 0; k < processes; ++k) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Ends with this process, however that ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) {
+                    _exit(0);
+                }
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
+                }
+            }
+            if (child > 0) {
+                children.push_back(child);
+            }
+        }
+    }
+    ~CompetingLoad()
+    {
+        for (const pid_t child : children) {
+            kill(child, SIGKILL);
+        }
+        for (const pid_t child : children) {
+            waitpid(child, nullptr, 0);
+        }
+    }
+    CompetingLoad(const CompetingLoad&) = delete;
+    CompetingLoad& operator=(const CompetingLoad&) = delete;
+    std::size_t size() const { return children.size(); }
+
+private:
+    std::vector<pid_t> children;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+double mean(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+// The default scene's step (FixedBorder at 0.001), on the wall clock, with
+// the thread count the products choose (the default) and on one thread, in
+// three phases: quiet, beside one busy-spinning process per core that this
+// case starts and stops, and quiet again. Within a phase, blocks of `steps`
+// steps on the default and on one thread alternate, `rounds` times, so that
+// both see the same machine. One solver throughout, as in the program: the default
+// has to notice the load coming and going. Counters per phase: the medians
+// and means (ms), default / one thread, and the share of the default's
+// products that ran on many threads. The quiet phases are only as
+// quiet as the machine: note its load average with the figures.
+void BM_DefaultAgainstOneThread(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    if (const char* given = std::getenv("OMP_NUM_THREADS"); given != nullptr && given[0] != '\0') {
+        state.SkipWithError("OMP_NUM_THREADS is set: the default would be that fixed count");
+        return;
+    }
+    const auto rounds = static_cast<int>(state.range(0));
+    const auto stepsPerBlock = static_cast<int>(state.range(1));
+    Scene scene(0, -3);
+    const char* phases[] = {"quiet", "loaded", "quiet_again"};
+    for (auto _ : state) {
+        for (int phase = 0; phase < 3; ++phase) {
+            std::unique_ptr<CompetingLoad> load;
+            if (phase == 1) {
+                load = std::make_unique<CompetingLoad>(omp_get_num_procs());
+            }
+            std::vector<double> seconds[2];  // default, one thread
+            RowParallelMatrix::ThreadUse defaultUse;
+            for (int round = 0; round < rounds; ++round) {
+                // Default first in even rounds, one thread first in odd ones,
+                // so that a drifting load weighs on both alike.
+                for (int block = 0; block < 2; ++block) {
+                    const int one = block ^ (round % 2);
+                    RowParallelMatrix::fixThreadCount(one);
+                    const RowParallelMatrix::ThreadUse before = RowParallelMatrix::threadUse();
+                    for (int k = 0; k < stepsPerBlock; ++k) {
+                        scene.restore();
+                        const double start = wallSeconds();
+                        scene.solver.step(scene.grid, materials());
+                        seconds[one].push_back(wallSeconds() - start);
+                    }
+                    if (one == 0) {
+                        const RowParallelMatrix::ThreadUse after = RowParallelMatrix::threadUse();
+                        defaultUse.onOne += after.onOne - before.onOne;
+                        defaultUse.onMany += after.onMany - before.onMany;
+                    }
+                }
+            }
+            RowParallelMatrix::fixThreadCount(0);
+            const std::string name = phases[phase];
+            state.counters[name + "_default_ms"] = 1e3 * median(seconds[0]);
+            state.counters[name + "_one_ms"] = 1e3 * median(seconds[1]);
+            state.counters[name + "_ratio"] = median(seconds[0]) / median(seconds[1]);
+            state.counters[name + "_default_mean_ms"] = 1e3 * mean(seconds[0]);
+            state.counters[name + "_one_mean_ms"] = 1e3 * mean(seconds[1]);
+            state.counters[name + "_mean_ratio"] = mean(seconds[0]) / mean(seconds[1]);
+            // The share of the default's products that ran on many threads.
+            state.counters[name + "_default_many_share"] =
+                static_cast<double>(defaultUse.onMany) / static_cast<double>(defaultUse.onOne + defaultUse.onMany);
+            if (load) {
+                state.counters["load_processes"] = static_cast<double>(load->size());
+            }
+        }
     }
 }
 
@@ -555,6 +686,12 @@ BENCHMARK(BM_OutsideSolve)->Apply(stepCases)->UseManualTime();
 BENCHMARK(BM_StepOnThreads)->Apply(threadCases);
 BENCHMARK(BM_LaterFrames)->Apply(frameCases);
 BENCHMARK(BM_Product)->ArgName("threads")->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DefaultAgainstOneThread)
+    ->ArgNames({"rounds", "steps"})
+    ->Args({10, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_RowCopy)->ArgName("refresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

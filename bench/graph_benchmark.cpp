@@ -76,7 +76,7 @@ void GraphDraw(benchmark::State& state)
     ThermometerGraph graph(s.font);
     s.target.setActive(true);
     for (auto _ : state) {
-        graph.draw(s.target, s.thermometers);
+        graph.draw(s.target, s.thermometers, sf::Vector2f(10.0f, 10.0f));
         glFinish();
     }
 }
@@ -87,8 +87,13 @@ void MarkersDraw(benchmark::State& state)
     Scene& s = scene();
     ThermometerMarkers markers(s.font);
     s.target.setActive(true);
+    const sf::Vector2f pixels(s.target.getSize());
     for (auto _ : state) {
-        markers.draw(s.target, s.thermometers, s.grid);
+        // What a frame does for the markers: measure, lay out, draw.
+        const MarkerRequests& requests = markers.measure(s.target.getView(), pixels, s.thermometers, s.grid);
+        const MarkerPlaces places = placeMarkers(pixels, TakenBoxes(), PanelPlaces(), requests);
+        markers.drawSquares(s.target);
+        markers.drawLabels(s.target, places);
         glFinish();
     }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SFML/Graphics/View.hpp>
 
 #include "ColourMap.h"
 
@@ -64,23 +63,26 @@ void ColourLegend::paintBar(ColourScale scale)
     barScale = scale;
 }
 
-void ColourLegend::draw(sf::RenderTarget& target, ColourScale scale)
+sf::Vector2f ColourLegend::size() const
+{
+    return sf::Vector2f(labelWidth + labelGap + tickLength + barWidth + 2.0f * padding,
+                        static_cast<float>(degrees) + 2.0f * padding);
+}
+
+void ColourLegend::draw(sf::RenderTarget& target, ColourScale scale, sf::Vector2f topLeft)
 {
     if (!barPainted || barScale != scale) {
         paintBar(scale);
     }
 
-    const sf::View& view = target.getView();
-    const float viewRight = view.getCenter().x + view.getSize().x / 2.0f;
-    const float viewTop = view.getCenter().y - view.getSize().y / 2.0f;
-    const float barLeft = std::round(viewRight - rightMargin - barWidth);
-    const float top = std::round(viewTop + barTop);
+    const sf::Vector2f panelSize = size();
+    const float barLeft = topLeft.x + panelSize.x - padding - barWidth;
+    const float top = topLeft.y + padding;
     const float tickLeft = barLeft - tickLength;
     const float labelRight = tickLeft - labelGap;
 
-    panel.setPosition(labelRight - labelWidth - padding, top - padding);
-    panel.setSize(sf::Vector2f(labelWidth + labelGap + tickLength + barWidth + 2.0f * padding,
-                               static_cast<float>(degrees) + 2.0f * padding));
+    panel.setPosition(topLeft);
+    panel.setSize(panelSize);
     target.draw(panel, sf::RenderStates::Default);
 
     bar.setPosition(barLeft, top);

@@ -21,11 +21,16 @@ public:
     // Builds the labels; needs a graphics context (a window) for the bar.
     explicit ColourLegend(const sf::Font& font);
 
-    // Draws in the target's current view. Repaints the bar only when the
-    // colour scale differs from the last draw.
-    void draw(sf::RenderTarget& target, ColourScale scale);
+    // The panel's size, in units of the view it is drawn in.
+    sf::Vector2f size() const;
 
-    // Layout in view units, from the view's top-right corner.
+    // Draws the panel with its top-left corner at `topLeft` of the target's
+    // current view. Repaints the bar only when the colour scale differs from
+    // the last draw.
+    void draw(sf::RenderTarget& target, ColourScale scale, sf::Vector2f topLeft);
+
+    // Layout in view units; at the window's top-right corner the bar ends
+    // rightMargin from the right edge and begins barTop from the top.
     static constexpr float barWidth = 8.0f;
     static constexpr float barTop = 10.0f;
     static constexpr float rightMargin = 4.0f;

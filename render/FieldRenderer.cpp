@@ -23,6 +23,15 @@ ScaleBounds scaleBounds(const CellGrid& grid)
     return bounds;
 }
 
+bool viewReachesPastGrid(const sf::View& view, const CellGrid& grid)
+{
+    const auto columns = static_cast<float>(grid.size());
+    const auto rows = grid.empty() ? 0.0f : static_cast<float>(grid.front().size());
+    const sf::Vector2f topLeft = view.getCenter() - view.getSize() / 2.0f;
+    const sf::Vector2f bottomRight = view.getCenter() + view.getSize() / 2.0f;
+    return topLeft.x < 0.0f || topLeft.y < 0.0f || bottomRight.x > columns || bottomRight.y > rows;
+}
+
 void FieldPicture::paintTemperatures(const CellGrid& grid, ColourScale scale)
 {
     const ScaleBounds bounds = scaleBounds(grid);

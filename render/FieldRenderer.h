@@ -7,6 +7,7 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/View.hpp>
 
 #include "ColourMap.h"
 #include "sim/CellGrid.h"
@@ -54,3 +55,11 @@ struct ScaleBounds {
     float upper;
 };
 ScaleBounds scaleBounds(const CellGrid& grid);
+
+// What the window shows where the view reaches past the plate: no colour of
+// any scale (no channel at 255, not grey).
+inline const sf::Color outsidePlateColour(16, 20, 28);
+
+// Whether `view` shows anything beyond the grid drawn at one unit per cell
+// from the origin, so that the window is to be cleared before the plate.
+bool viewReachesPastGrid(const sf::View& view, const CellGrid& grid);

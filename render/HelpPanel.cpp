@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SFML/Graphics/View.hpp>
 
 namespace {
 
 const sf::Color panelColour(224, 224, 224);
-constexpr float padding = 4.0f;
+constexpr float padding = 2.0f;
+// Where glyphs of the overlay font at size 9 begin below a text's position.
+constexpr float glyphTop = 2.0f;
 constexpr float columnGap = 8.0f;
 
 sf::Text makeLineText(const sf::Font& font, const char* string)
@@ -37,21 +38,18 @@ HelpPanel::HelpPanel(const sf::Font& font, const std::vector<HelpLine>& lines)
     }
     panel.setFillColor(panelColour);
     panel.setSize(sf::Vector2f(actionColumn + actionWidth + 2.0f * padding,
-                               lineHeight * static_cast<float>(lines.size()) + 2.0f * padding));
+                               lineHeight * static_cast<float>(lines.size()) - 1.0f + 2.0f * padding));
 }
 
-void HelpPanel::draw(sf::RenderTarget& target)
+void HelpPanel::draw(sf::RenderTarget& target, sf::Vector2f topLeft)
 {
-    const sf::View& view = target.getView();
-    const float viewLeft = view.getCenter().x - view.getSize().x / 2.0f;
-    const float viewTop = view.getCenter().y - view.getSize().y / 2.0f;
-    const float x = std::round(viewLeft + left);
-    const float y = std::round(viewTop + top);
+    const float x = std::round(topLeft.x);
+    const float y = std::round(topLeft.y);
 
     panel.setPosition(x, y);
     target.draw(panel, sf::RenderStates::Default);
     for (std::size_t line = 0; line < inputs.size(); ++line) {
-        const float lineTop = y + padding + lineHeight * static_cast<float>(line);
+        const float lineTop = y + padding - glyphTop + lineHeight * static_cast<float>(line);
         inputs[line].setPosition(x + padding, lineTop);
         target.draw(inputs[line], sf::RenderStates::Default);
         actions[line].setPosition(x + padding + actionColumn, lineTop);

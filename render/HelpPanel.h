@@ -14,19 +14,22 @@ struct HelpLine {
 };
 
 // Lines of keys and what they do, in two columns on a light panel over the
-// field, below the overlay lines. The caller says which lines: the panel
-// knows nothing of the keys.
+// field. The caller says which lines and where: the panel knows nothing of
+// the keys.
 class HelpPanel {
 public:
     HelpPanel(const sf::Font& font, const std::vector<HelpLine>& lines);
 
-    // Draws in the target's current view, at a fixed place from its top-left.
-    void draw(sf::RenderTarget& target);
+    // The panel's size, in units of the view it is drawn in.
+    sf::Vector2f size() const { return panel.getSize(); }
 
-    // Layout in view units.
-    static constexpr float left = 10.0f;
-    static constexpr float top = 44.0f;
-    static constexpr float lineHeight = 11.0f;
+    // Draws the panel with its top-left corner at `topLeft` of the target's
+    // current view.
+    void draw(sf::RenderTarget& target, sf::Vector2f topLeft);
+
+    // Layout in view units: the lines as close as the overlay lines, so that
+    // every key fits the opening window below them.
+    static constexpr float lineHeight = 10.0f;
 
 private:
     sf::RectangleShape panel;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <SFML/Graphics/PrimitiveType.hpp>
-#include <SFML/Graphics/View.hpp>
 
 #include "OverlayStyle.h"
 
@@ -238,13 +237,10 @@ void ThermometerGraph::layOutNumbers(float plotRight, float plotTop, float plotB
     }
 }
 
-void ThermometerGraph::draw(sf::RenderTarget& target, const Thermometers& thermometers)
+void ThermometerGraph::draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft)
 {
-    const sf::View& view = target.getView();
-    const float viewRight = view.getCenter().x + view.getSize().x / 2.0f;
-    const float viewBottom = view.getCenter().y + view.getSize().y / 2.0f;
-    const float left = std::round(viewRight - margin - width);
-    const float top = std::round(viewBottom - margin - height);
+    const float left = std::round(topLeft.x);
+    const float top = std::round(topLeft.y);
     const float plotLeft = left + padding + valueColumn;
     const float plotRight = left + width - padding - numberColumn;
     const float plotTop = top + padding + glyphHeight / 2.0f;

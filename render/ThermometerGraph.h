@@ -14,7 +14,7 @@
 
 // The readings of the last 600 stepped frames, one line per thermometer in its
 // colour and labelled with its number at its newest reading, on a panel at
-// the bottom-right of the view. The vertical axis is marked at 200, 250 and
+// the bottom-right of the window. The vertical axis is marked at 200, 250 and
 // 300 and widens to any reading beyond them, its ends then labelled too; the
 // horizontal axis counts frames back from now. Nothing is allocated once the
 // first draw has sized the vertex buffers, but a label whose text changes.
@@ -22,10 +22,12 @@ class ThermometerGraph {
 public:
     explicit ThermometerGraph(const sf::Font& font);
 
-    // Draws in the target's current view.
-    void draw(sf::RenderTarget& target, const Thermometers& thermometers);
+    // Draws the panel with its top-left corner at `topLeft` of the target's
+    // current view.
+    void draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft);
 
-    // Layout in view units, from the view's bottom-right corner.
+    // The panel's size in view units, and its place at the window's
+    // bottom-right corner: margin from either edge.
     static constexpr float width = 220.0f;
     static constexpr float height = 110.0f;
     static constexpr float margin = 10.0f;

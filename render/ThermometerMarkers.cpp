@@ -4,16 +4,30 @@
 #include <cstring>
 #include <utility>
 
-#include <SFML/Graphics/View.hpp>
-
-#include "OverlayStyle.h"
 #include "OverlayLines.h"
+#include "OverlayStyle.h"
 
 namespace {
 
 // Where glyphs of the overlay font at size 9 sit below a text's position.
 constexpr float glyphTop = 2.0f;
 constexpr float glyphHeight = 7.0f;
+
+void setUpText(sf::Text& text, const sf::Font& font)
+{
+    text.setFont(font);
+    text.setCharacterSize(9);
+    text.setStyle(sf::Text::Regular);
+    text.setFillColor(sf::Color::Black);
+}
+
+// A text on its backing, with the backing's one-pixel outline.
+sf::Vector2f backedSize(const sf::Text& text, float padding)
+{
+    const sf::FloatRect bounds = text.getLocalBounds();
+    return sf::Vector2f(std::ceil(bounds.left + bounds.width) + 2.0f * padding + 2.0f,
+                        glyphHeight + 2.0f * padding + 2.0f);
+}
 
 } // namespace
 
@@ -28,10 +42,10 @@ ThermometerMarkers::ThermometerMarkers(const sf::Font& font)
         marker.backing.setFillColor(overlayPanelColour);
         marker.backing.setOutlineColor(thermometerColour(index + 1));
         marker.backing.setOutlineThickness(1.0f);
-        marker.label.setFont(font);
-        marker.label.setCharacterSize(9);
-        marker.label.setStyle(sf::Text::Regular);
-        marker.label.setFillColor(sf::Color::Black);
+        setUpText(marker.label, font);
+        setUpText(marker.number, font);
+        marker.number.setString(std::to_string(index + 1));
+        requests[index].tagSize = backedSize(marker.number, padding);
     }
 }
 
@@ -40,18 +54,18 @@ std::string ThermometerMarkers::labelText(std::size_t number, float temperature)
     return std::to_string(number) + ": " + temperatureText(temperature);
 }
 
-void ThermometerMarkers::draw(sf::RenderTarget& target, const Thermometers& thermometers, const CellGrid& grid)
+const MarkerRequests& ThermometerMarkers::measure(const sf::View& plateView, sf::Vector2f window,
+                                                  const Thermometers& thermometers, const CellGrid& grid)
 {
-    const sf::View& view = target.getView();
-    const float viewRight = view.getCenter().x + view.getSize().x / 2.0f;
-
     for (std::size_t number = 1; number <= Thermometers::count; ++number) {
         const Thermometers::Thermometer& thermometer = thermometers.thermometer(number);
+        Marker& marker = markers[number - 1];
+        MarkerRequest& request = requests[number - 1];
         if (!thermometer.pinned || thermometer.column >= grid.size() ||
             thermometer.row >= grid[thermometer.column].size()) {
+            request.square.reset();
             continue;
         }
-        Marker& marker = markers[number - 1];
         const float temperature = grid[thermometer.column][thermometer.row].temperature;
         std::uint32_t bits = 0;
         std::memcpy(&bits, &temperature, sizeof bits);
@@ -64,31 +78,43 @@ void ThermometerMarkers::draw(sf::RenderTarget& target, const Thermometers& ther
                 marker.label.setString(marker.shownText);
             }
         }
+        request.labelSize = backedSize(marker.label, padding);
 
         // The square sits on the cell: the cell spans (column, row) to
         // (column + 1, row + 1), the square one unit more on every side.
-        const float cellLeft = static_cast<float>(thermometer.column);
-        const float cellTop = static_cast<float>(thermometer.row);
-        const float squareLeft = cellLeft + 0.5f - squareSize / 2.0f;
-        const float squareTop = cellTop + 0.5f - squareSize / 2.0f;
+        const float squareLeft = static_cast<float>(thermometer.column) + 0.5f - squareSize / 2.0f;
+        const float squareTop = static_cast<float>(thermometer.row) + 0.5f - squareSize / 2.0f;
         marker.square.setPosition(squareLeft, squareTop);
+        request.square = viewBoxToPixels(
+            plateView, window, sf::FloatRect(squareLeft - 1.0f, squareTop - 1.0f, squareSize + 2.0f, squareSize + 2.0f));
+    }
+    return requests;
+}
 
-        // The label to the right of the square, or to its left where the
-        // view ends first.
-        const sf::FloatRect bounds = marker.label.getLocalBounds();
-        const float backingWidth = std::ceil(bounds.left + bounds.width) + 2.0f * padding;
-        const float backingHeight = glyphHeight + 2.0f * padding;
-        float backingLeft = std::round(squareLeft + squareSize + 1.0f + labelGap);
-        if (backingLeft + backingWidth > viewRight) {
-            backingLeft = std::round(squareLeft - 1.0f - labelGap - backingWidth);
+void ThermometerMarkers::drawSquares(sf::RenderTarget& target)
+{
+    for (std::size_t index = 0; index < markers.size(); ++index) {
+        if (requests[index].square) {
+            target.draw(markers[index].square, sf::RenderStates::Default);
         }
-        const float backingTop = std::round(cellTop + 0.5f - backingHeight / 2.0f);
-        marker.backing.setPosition(backingLeft, backingTop);
-        marker.backing.setSize(sf::Vector2f(backingWidth, backingHeight));
-        marker.label.setPosition(backingLeft + padding, backingTop + padding - glyphTop);
+    }
+}
 
+void ThermometerMarkers::drawLabels(sf::RenderTarget& target, const MarkerPlaces& places)
+{
+    for (std::size_t index = 0; index < markers.size(); ++index) {
+        const MarkerPlace& place = places[index];
+        if (!requests[index].square || place.kind == MarkerPlace::Kind::None) {
+            continue;
+        }
+        Marker& marker = markers[index];
+        sf::Text& text = place.kind == MarkerPlace::Kind::Label ? marker.label : marker.number;
+        // The box holds the backing's outline.
+        const sf::Vector2f backingTopLeft(place.box.left + 1.0f, place.box.top + 1.0f);
+        marker.backing.setPosition(backingTopLeft);
+        marker.backing.setSize(sf::Vector2f(place.box.width - 2.0f, place.box.height - 2.0f));
+        text.setPosition(backingTopLeft.x + padding, backingTopLeft.y + padding - glyphTop);
         target.draw(marker.backing, sf::RenderStates::Default);
-        target.draw(marker.label, sf::RenderStates::Default);
-        target.draw(marker.square, sf::RenderStates::Default);
+        target.draw(text, sf::RenderStates::Default);
     }
 }

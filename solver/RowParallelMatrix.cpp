@@ -1,7 +1,62 @@
 #include "RowParallelMatrix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <chrono>
+#include <cstdlib>
+
+#include <omp.h>
+
+namespace {
+
+std::atomic<int> fixedThreads{0};
+std::atomic<long long> productsOnOne{0};
+std::atomic<long long> productsOnMany{0};
+
+// Read once: the environment does not change under a running program.
+bool threadCountFromEnvironment()
+{
+    static const bool given = [] {
+        const char* value = std::getenv("OMP_NUM_THREADS");
+        return value != nullptr && value[0] != '\0';
+    }();
+    return given;
+}
+
+// Neither the caller nor the user fixed the count: the products' times choose.
+bool countMeasured()
+{
+    return fixedThreads.load(std::memory_order_relaxed) == 0 && !threadCountFromEnvironment();
+}
+
+} // namespace
+
+void RowParallelMatrix::fixThreadCount(int threads)
+{
+    fixedThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+RowParallelMatrix::ThreadUse RowParallelMatrix::threadUse()
+{
+    return ThreadUse{productsOnOne.load(std::memory_order_relaxed), productsOnMany.load(std::memory_order_relaxed)};
+}
+
+int RowParallelMatrix::productThreads() const
+{
+    const int fixed = fixedThreads.load(std::memory_order_relaxed);
+    if (fixed > 0) {
+        return fixed;
+    }
+    const int most = omp_get_max_threads();
+    if (threadCountFromEnvironment()) {
+        return most;
+    }
+    if (most != threadPolicy.most()) {
+        threadPolicy.restart(most);
+    }
+    return threadPolicy.threads();
+}
 
 bool RowParallelMatrix::samePattern(const ColumnMajorMatrix& matrix) const
 {
@@ -43,6 +98,8 @@ void RowParallelMatrix::copyPattern(const ColumnMajorMatrix& matrix)
             sourceEntry[slot] = k;
         }
     }
+    // Products of another size: the times measured so far no longer compare.
+    threadPolicy.forgetMeasurements();
 }
 
 void RowParallelMatrix::assign(const ColumnMajorMatrix& matrix)
@@ -62,7 +119,8 @@ void RowParallelMatrix::refreshValues()
     const std::int32_t* entry = sourceEntry.data();
     float* to = value.data();
     const auto entries = static_cast<std::int64_t>(value.size());
-#pragma omp parallel for schedule(static)
+    const int threads = productThreads();
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (std::int64_t k = 0; k < entries; ++k) {
         to[k] = from[entry[k]];
     }
@@ -74,12 +132,20 @@ void RowParallelMatrix::multiplyAdd(float alpha, const float* x, float* y) const
     const std::int32_t* columns = column.data();
     const float* values = value.data();
     const auto rows = static_cast<std::int64_t>(rowCount);
-#pragma omp parallel for schedule(static)
+    const int threads = productThreads();
+    const bool measured = countMeasured();
+    const auto begin = std::chrono::steady_clock::now();
+    // On one thread no team is woken: the product runs on the caller alone.
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (std::int64_t i = 0; i < rows; ++i) {
         float sum = y[i];
         for (std::int32_t k = start[i]; k < start[i + 1]; ++k) {
             sum += values[k] * (alpha * x[columns[k]]);
         }
         y[i] = sum;
+    }
+    (threads > 1 ? productsOnMany : productsOnOne).fetch_add(1, std::memory_order_relaxed);
+    if (measured) {
+        threadPolicy.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
 }

@@ -6,6 +6,8 @@
 #include <Eigen/Core>
 #include <Eigen/Sparse>
 
+#include "ThreadCountPolicy.h"
+
 class RowParallelMatrix;
 
 namespace Eigen {
@@ -20,11 +22,12 @@ struct traits<RowParallelMatrix> : public traits<SparseMatrix<float>> {};
 } // namespace Eigen
 
 // A read-only row-ordered copy of a column-major Eigen::SparseMatrix<float>
-// whose products with a vector run on all cores (OpenMP; OMP_NUM_THREADS
-// chooses how many), giving the very bits that Eigen's single-threaded
-// column-major product gives. Eigen's column-major kernel adds, for every
-// column j in ascending order, value * (alpha * x[j]) onto each row's running
-// sum, which starts from the destination's value. Here each row accumulates
+// whose products with a vector run on one thread or on all cores (OpenMP),
+// whichever its products measure faster (see ThreadCountPolicy), giving the
+// very bits that Eigen's single-threaded column-major product gives. Eigen's
+// column-major kernel adds, for every column j in ascending order, value *
+// (alpha * x[j]) onto each row's running sum, which starts from the
+// destination's value. Here each row accumulates
 // the same terms in the same order, so every sum rounds the same way; rows are
 // independent, so they can run on any thread. (A row-major SparseMatrix
 // would not do: Eigen's row-major kernel sums a row first and scales it
@@ -65,6 +68,22 @@ public:
     // value * (alpha * x[column]).
     void multiplyAdd(float alpha, const float* x, float* y) const;
 
+    // Runs every product on `threads` threads from now on, in every instance;
+    // 0 gives the choice back to each instance's measurements. An
+    // OMP_NUM_THREADS in the environment fixes the count too (at OpenMP's
+    // maximum, which it sets), since the user asked for it.
+    static void fixThreadCount(int threads);
+    // The count the next product runs on.
+    int productThreads() const;
+
+    // Products run so far in this process, by all instances, on one thread
+    // and on more: for benchmarks.
+    struct ThreadUse {
+        long long onOne = 0;
+        long long onMany = 0;
+    };
+    static ThreadUse threadUse();
+
     template <typename Rhs>
     Eigen::Product<RowParallelMatrix, Rhs, Eigen::DefaultProduct> operator*(const Eigen::MatrixBase<Rhs>& x) const
     {
@@ -88,6 +107,8 @@ private:
     // The source's pattern, to tell a refill from a new pattern.
     std::vector<std::int32_t> sourceColumnStart;
     std::vector<std::int32_t> sourceRow;
+    // Fed each product's wall time while no count is fixed.
+    mutable ThreadCountPolicy threadPolicy;
 };
 
 namespace Eigen {

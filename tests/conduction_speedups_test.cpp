@@ -4,8 +4,6 @@
 // products on several threads.
 #include <string>
 
-#include <omp.h>
-
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseLU>
 
@@ -228,8 +226,8 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
 // gives on the same system.
 class StepThreads : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { omp_set_num_threads(GetParam()); }
-    void TearDown() override { omp_set_num_threads(omp_get_num_procs()); }
+    void SetUp() override { RowParallelMatrix::fixThreadCount(GetParam()); }
+    void TearDown() override { RowParallelMatrix::fixThreadCount(0); }
 };
 
 TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)

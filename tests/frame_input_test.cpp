@@ -19,9 +19,12 @@ const sf::Vector2u openingSize(455, 256);
 // A FrameInput whose real-time key state is the script's.
 class ScriptedInput {
 public:
+    explicit ScriptedInput(bool focusedAtOpening = true) : focusedAtOpening(focusedAtOpening) {}
+
     FrameRequest frame(const std::vector<Key>& keysDown, const std::vector<sf::Event>& events = {})
     {
         down = keysDown;
+        input.readKeyboard();
         for (const sf::Event& event : events) {
             input.take(event, windowSize);
         }
@@ -31,8 +34,10 @@ public:
     sf::Vector2u windowSize = openingSize;
 
 private:
+    bool focusedAtOpening;
     std::vector<Key> down;
-    FrameInput input{openingSize, [this](Key key) { return std::find(down.begin(), down.end(), key) != down.end(); }};
+    FrameInput input{openingSize, [this](Key key) { return std::find(down.begin(), down.end(), key) != down.end(); },
+                     focusedAtOpening};
 };
 
 sf::Event keyPressed(Key code, bool shift = false)
@@ -43,6 +48,35 @@ sf::Event keyPressed(Key code, bool shift = false)
     event.key.shift = shift;
     return event;
 }
+
+sf::Event keyReleased(Key code)
+{
+    sf::Event event{};
+    event.type = sf::Event::KeyReleased;
+    event.key.code = code;
+    return event;
+}
+
+// A press and its release, both between two frames.
+std::vector<sf::Event> tap(Key code)
+{
+    return {keyPressed(code), keyReleased(code)};
+}
+
+std::vector<sf::Event> operator+(std::vector<sf::Event> first, const std::vector<sf::Event>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+sf::Event focusEvent(sf::Event::EventType type)
+{
+    sf::Event event{};
+    event.type = type;
+    return event;
+}
+const sf::Event lostFocus = focusEvent(sf::Event::LostFocus);
+const sf::Event gainedFocus = focusEvent(sf::Event::GainedFocus);
 
 sf::Event resized(unsigned width, unsigned height)
 {
@@ -102,11 +136,13 @@ struct Frame {
     std::vector<int> loads;    // initial conditions loaded, in order
     bool reset;                // view and solver reset
     bool quit = false;
+    std::vector<sf::Event> events = {};  // the window's, before the frame reads the keys
 };
 
 struct Script {
     const char* name;
     std::vector<Frame> frames;
+    bool focusedAtOpening = true;
 };
 
 void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
@@ -121,6 +157,7 @@ const float down = start * 0.1f;
 const float downDown = down * 0.1f;
 // Four Downs: here a division by 10 would round differently.
 const float fourDowns = downDown * 0.1f * 0.1f;
+const float upUpDown = upUp * 0.1f;
 
 const Script scripts[] = {
     {"NoKeyDoesNothing", {{{}, "0.001", start, true, {}, false}}},
@@ -189,6 +226,65 @@ const Script scripts[] = {
      {{{Key::Up}, "0.001", up, true, {}, false},
       {{}, "0.01", up, true, {}, false},
       {{Key::Q, Key::Up, Key::T, Key::Num1}, "", up, true, {}, false, true}}},
+
+    // Taps between two frames, seen only as events, each act once, in the
+    // frame's fixed order: Up, Down, T, then the number keys.
+    {"ATapBetweenFramesActsOnce",
+     {{{}, "0.001", up, true, {}, false, false, tap(Key::Up)},
+      {{}, "0.01", up, true, {}, false},
+      {{}, "0.01", up, false, {2}, true, false, tap(Key::Num3) + tap(Key::T)}}},
+    {"TwoTapsInOneFrameActTwiceOneMultiplicationAtATime",
+     {{{}, "0.001", upUpDown, true, {2, 2}, true, false,
+       tap(Key::Down) + tap(Key::Up) + tap(Key::Num3) + tap(Key::Up) + tap(Key::Num3) + tap(Key::T) + tap(Key::T)}}},
+    {"APressHeldWithItsEventActsOnce",
+     {{{Key::Up}, "0.001", up, true, {}, false, false, {keyPressed(Key::Up)}},
+      {{Key::Up}, "0.01", up, true, {}, false},
+      {{}, "0.01", up, true, {}, false, false, {keyReleased(Key::Up)}}}},
+    // Pressed after the frame took its events and before it read the keys:
+    // the press event comes a frame after the state showed the key down.
+    {"APressSeenDownBeforeItsEventActsOnce",
+     {{{Key::Up}, "0.001", up, true, {}, false},
+      {{Key::Up}, "0.01", up, true, {}, false, false, {keyPressed(Key::Up)}},
+      {{}, "0.01", up, true, {}, false, false, {keyReleased(Key::Up)}},
+      {{}, "0.01", upUp, true, {}, false, false, tap(Key::Up)}}},
+    {"ATapSeenDownBeforeItsEventsActsOnce",
+     {{{Key::T}, "0.001", start, false, {}, false},
+      {{}, "0.001", start, false, {}, false, false, tap(Key::T)}}},
+    {"QTappedBetweenFramesQuits", {{{}, "", start, true, {}, false, true, tap(Key::Q)}}},
+
+    // Without the focus the keyboard's state is another window's.
+    {"WithoutTheFocusNoPolledKeyActs",
+     {{{Key::Q, Key::Num3, Key::Up, Key::T}, "0.001", start, true, {}, false, false, {lostFocus}},
+      {{Key::Q, Key::Num3, Key::Up, Key::T}, "0.001", start, true, {}, false},
+      {{Key::Num3}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::Up}, "0.001", start, true, {}, false}}},
+    // A key down as the focus comes back acts once released and pressed again.
+    {"AfterTheFocusReturnsAKeyStillDownWaitsForItsNextPress",
+     {{{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {lostFocus}},
+      {{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {gainedFocus}},
+      {{Key::Up, Key::Q}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false, false, {keyReleased(Key::Up), keyReleased(Key::Q)}},
+      {{Key::Up}, "0.001", up, true, {}, false}}},
+    // Released while away and pressed again once the focus is back: acts on
+    // its press event, even when the state showed it down a frame earlier
+    // (it may have been down since before the focus came back).
+    {"AfterTheFocusReturnsANewPressActsOnItsEvent",
+     {{{Key::T}, "0.001", start, false, {}, false},
+      {{Key::T}, "0.001", start, false, {}, false, false, {lostFocus}},
+      {{Key::Up}, "0.001", up, true, {}, false, false,
+       {gainedFocus, keyPressed(Key::Up), keyPressed(Key::T), keyReleased(Key::T)}},
+      {{}, "0.01", up, true, {}, false, false, {lostFocus}},
+      {{Key::Num3}, "0.01", up, true, {}, false, false, {gainedFocus}},
+      {{Key::Num3}, "0.01", up, true, {2}, true, false, {keyPressed(Key::Num3)}}}},
+    {"OpenedWithoutTheFocusNoKeyActsUntilItComes",
+     {{{Key::Up}, "0.001", start, true, {}, false},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::Up}, "0.001", start, true, {}, false},
+      {{Key::Up}, "0.001", start, true, {}, false, false, {gainedFocus}},
+      {{}, "0.001", start, true, {}, false},
+      {{Key::Up}, "0.001", up, true, {}, false}},
+     false},
 };
 
 class KeyScript : public ::testing::TestWithParam<Script> {};
@@ -197,13 +293,13 @@ class KeyScript : public ::testing::TestWithParam<Script> {};
 // time step the frame began with, then the keys change it.
 TEST_P(KeyScript, ActsFrameByFrame)
 {
-    ScriptedInput input;
+    ScriptedInput input(GetParam().focusedAtOpening);
     float timeStep = start;
     bool hueMode = true;
     int frameNumber = 0;
     for (const Frame& frame : GetParam().frames) {
         SCOPED_TRACE("frame " + std::to_string(++frameNumber));
-        const FrameRequest request = input.frame(frame.down);
+        const FrameRequest request = input.frame(frame.down, frame.events);
         EXPECT_EQ(request.quit, frame.quit);
         if (request.quit) {
             break;
@@ -214,9 +310,7 @@ TEST_P(KeyScript, ActsFrameByFrame)
         hueMode = request.flipColourMode ? !hueMode : hueMode;
         std::vector<int> loads;
         for (int index = 0; index < initialConditionCount; ++index) {
-            if (request.load[static_cast<std::size_t>(index)]) {
-                loads.push_back(index);
-            }
+            loads.insert(loads.end(), static_cast<std::size_t>(request.load[static_cast<std::size_t>(index)]), index);
         }
         EXPECT_EQ(timeStep, frame.timeStep);
         EXPECT_EQ(hueMode, frame.hueMode);
@@ -285,18 +379,10 @@ TEST(KeyEvents, KPinsAndShiftKRemovesAll)
     EXPECT_TRUE(shifted.toggleHeatScale);
 }
 
-// Each key is read only the way its row says: an event of a polled key and
-// the held state of an event key do nothing.
-TEST(KeyEvents, AndPolledKeysDoNotMix)
+// The held state of an event key does nothing: it acts on its press only.
+TEST(KeyEvents, DoNotActFromTheHeldState)
 {
     ScriptedInput input;
-    const FrameRequest fromEvents =
-        input.frame({}, {keyPressed(Key::Up), keyPressed(Key::T), keyPressed(Key::Num1), keyPressed(Key::Q)});
-    EXPECT_FALSE(fromEvents.quit);
-    EXPECT_EQ(fromEvents.timeStepAfter(start), start);
-    EXPECT_FALSE(fromEvents.flipColourMode);
-    EXPECT_FALSE(fromEvents.resetViewAndSolver);
-
     const FrameRequest fromState = input.frame({Key::Space, Key::P, Key::L, Key::H});
     EXPECT_FALSE(fromState.togglePause);
     EXPECT_FALSE(fromState.savePicture);
@@ -332,6 +418,7 @@ struct MouseFrame {
     std::vector<sf::Event> events;
     bool shift;
     std::optional<StrokeRequest> stroke;  // what the frame paints
+    std::vector<sf::Vector2i> through = {};  // the stroke's positions between its ends
 };
 
 struct MouseScript {
@@ -359,7 +446,7 @@ const MouseScript mouseScripts[] = {
      {{{pressed(Left, 10, 10), moved(20, 10)}, false, paints({10, 10}, {20, 10}, Hot)},
       {{}, false, paints({20, 10}, {20, 10}, Hot)},
       {{moved(30, 15)}, false, paints({20, 10}, {30, 15}, Hot)},
-      {{moved(40, 15), released(Left, 40, 20)}, false, paints({30, 15}, {40, 20}, Hot)},
+      {{moved(40, 15), released(Left, 40, 20)}, false, paints({30, 15}, {40, 20}, Hot), {{40, 15}}},
       {{moved(50, 20)}, false, none}}},
     {"AClickWithinOneFramePaintsOnce",
      {{{pressed(Left, 5, 6), released(Left, 5, 6)}, false, paints({5, 6}, {5, 6}, Hot)},
@@ -384,8 +471,26 @@ const MouseScript mouseScripts[] = {
     // it had got to, with the new button.
     {"ReleaseAndPressInOneFrameGoOnWithTheNewButton",
      {{{pressed(Left, 1, 1)}, false, paints({1, 1}, {1, 1}, Hot)},
-      {{released(Left, 5, 5), pressed(Right, 6, 6), moved(7, 7)}, false, paints({1, 1}, {7, 7}, Cold)},
+      {{released(Left, 5, 5), pressed(Right, 6, 6), moved(7, 7)}, false, paints({1, 1}, {7, 7}, Cold), {{5, 5}, {6, 6}}},
       {{}, false, paints({7, 7}, {7, 7}, Cold)}}},
+    // Every position reported within a frame, in order; the next frame starts
+    // afresh from the last.
+    {"AZigzagWithinOneFramePassesEveryPosition",
+     {{{moved(2, 2), pressed(Left, 10, 10), moved(20, 30), moved(30, 10), moved(30, 10), moved(40, 30)},
+       false,
+       paints({10, 10}, {40, 30}, Hot),
+       {{20, 30}, {30, 10}}},
+      {{moved(50, 10)}, false, paints({40, 30}, {50, 10}, Hot)},
+      {{moved(60, 30), moved(70, 10)}, false, paints({50, 10}, {70, 10}, Hot), {{60, 30}}}}},
+    // The stroke ends where its button went up.
+    {"PositionsAfterTheReleaseAreNotPainted",
+     {{{pressed(Left, 1, 1), moved(5, 5), released(Left, 6, 6), moved(9, 9)}, false, paints({1, 1}, {6, 6}, Hot),
+       {{5, 5}}},
+      {{moved(12, 12)}, false, none}}},
+    // Shift held in another window frees nothing.
+    {"WithoutTheFocusShiftDoesNotFree",
+     {{{lostFocus, pressed(Left, 1, 1)}, true, paints({1, 1}, {1, 1}, Hot)},
+      {{gainedFocus, moved(2, 1)}, true, paints({1, 1}, {2, 1}, Free)}}},
     // Outside the window the drag follows the pointer; the grid clips it.
     {"ADragGoesOnOutsideTheWindow",
      {{{pressed(Left, 450, 10), moved(500, -20)}, false, paints({450, 10}, {500, -20}, Hot)},
@@ -407,6 +512,9 @@ TEST_P(MouseInput, PaintsFrameByFrame)
             EXPECT_EQ(request.stroke->from, frame.stroke->from);
             EXPECT_EQ(request.stroke->to, frame.stroke->to);
             EXPECT_EQ(request.stroke->kind, frame.stroke->kind);
+            const std::vector<sf::Vector2i> through(request.stroke->through,
+                                                    request.stroke->through + request.stroke->throughCount);
+            EXPECT_EQ(through, frame.through);
         }
     }
 }

@@ -399,9 +399,11 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
     ASSERT_TRUE(first.loadFromFile(directory.pathOf("pelmora-1.png")));
     ASSERT_EQ(first.getSize(), sf::Vector2u(openingWidth, openingHeight));
     // What the window showed, the time-step line included; only the frame
-    // rate may have changed in between.
+    // rate may have changed in between, and the line naming the picture
+    // shows from the frame after the save.
     EXPECT_TRUE(pixelsMatch(first, [&shown](unsigned x, unsigned y) -> std::optional<sf::Color> {
-        return x < 90 && y < 19 ? std::nullopt : std::optional<sf::Color>(shown.getPixel(x, y));
+        const bool changed = (x < 90 && y < 19) || (y >= 40 && y < 53);
+        return changed ? std::nullopt : std::optional<sf::Color>(shown.getPixel(x, y));
     }));
     EXPECT_TRUE(showsLine(first, openingView, "0.001 (paused)", 20.0f, 60));
 
@@ -426,6 +428,37 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
               "(x, y): 455, 256\n"
               "Saved the window to pelmora-1.png.\n"
               "Saved the window to pelmora-2.png.\n"
+              "Simulation console terminating.\n");
+}
+
+// What P prints also shows in the window, on the line under the probe line,
+// for 180 frames; a newer line (E's) replaces it. Paused: the field is the
+// still hue ramp, which no text pixel can be mistaken for.
+TEST_F(InteractiveProgram, PrintedLinesShowInTheWindowForThreeSecondsOfFrames)
+{
+    press("space");
+    press("p");
+    ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", 10s)) << output();
+    EXPECT_TRUE(showsLine(screenshot(), openingView, "Saved the window to pelmora-1.png.", 40.0f, 180));
+    press("e");
+    ASSERT_TRUE((*program)->waitForOutput("No thermometer is pinned: nothing to save.\n", 10s)) << output();
+    EXPECT_TRUE(showsLine(screenshot(), openingView, "No thermometer is pinned: nothing to save.", 40.0f, 200));
+
+    ASSERT_TRUE(program->waitFrames(180));
+    const sf::Image later = screenshot();
+    unsigned darkened = 0;
+    for (unsigned y = 41; y < 52; ++y) {
+        for (unsigned x = 8; x < 260; ++x) {
+            darkened += underText(later.getPixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(darkened, 0u) << "the line still shows 180 frames on";
+    quitCleanly();
+    EXPECT_EQ(output(),
+              "Simulation console starting up.\n"
+              "(x, y): 455, 256\n"
+              "Saved the window to pelmora-1.png.\n"
+              "No thermometer is pinned: nothing to save.\n"
               "Simulation console terminating.\n");
 }
 
@@ -496,6 +529,15 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"l", openingWidth - 40, 7, openingWidth, 115, 400},
         // The help: from (10, 44) well past the middle of the field.
         ToggleCase{"h", 10, 44, 250, 180, 15000}));
+
+// The help lists every line of the key table, 20, all inside the opening
+// window, below the four overlay lines' rows.
+TEST_F(InteractiveProgram, HelpShowsEveryLineInTheOpeningWindow)
+{
+    press("h");
+    EXPECT_TRUE(panelLines(screenshot(), 10, 52, 20));
+    quitCleanly();
+}
 
 TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
 {

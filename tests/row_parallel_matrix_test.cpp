@@ -1,8 +1,7 @@
 // The row-parallel matrix: products and whole BiCGSTAB solves bit for bit as
 // Eigen computes them with the column-major matrix, at any thread count.
 #include <string>
-
-#include <omp.h>
+#include <vector>
 
 #include <Eigen/IterativeLinearSolvers>
 
@@ -11,6 +10,7 @@
 #include "solver/CappedJacobiPreconditioner.h"
 #include "solver/ConductionSolver.h"
 #include "solver/RowParallelMatrix.h"
+#include "solver/ThreadCountPolicy.h"
 #include "AssembledSystem.h"
 
 namespace {
@@ -22,8 +22,8 @@ using pelmora::testing::sameBits;
 // Restores the thread count the tests started with.
 class Threads : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { omp_set_num_threads(GetParam()); }
-    void TearDown() override { omp_set_num_threads(omp_get_num_procs()); }
+    void SetUp() override { RowParallelMatrix::fixThreadCount(GetParam()); }
+    void TearDown() override { RowParallelMatrix::fixThreadCount(0); }
 };
 
 // Each form BiCGSTAB uses: a new vector b - A x, the same into an existing
@@ -117,6 +117,241 @@ TEST(RowParallelMatrix, NewPatternIsCopiedAnew)
     const Eigen::VectorXf expected = second.matrix * x;
     const Eigen::VectorXf product = rows * x;
     EXPECT_TRUE(sameBits(product, expected));
+}
+
+// The thread-count policy, fed product times of a modelled machine. Times are
+// in ticks of 2^-10 s, so that sums of them are exact and a re-check falls on
+// the product the hand count says.
+constexpr double policyTick = 1.0 / 1024.0;
+
+ThreadCountPolicy::Settings smallPolicySettings(double longestTicks = 32)
+{
+    ThreadCountPolicy::Settings settings;
+    settings.windowProducts = 4;
+    settings.trialProducts = 3;
+    settings.warmUpProducts = 1;
+    settings.switchMargin = 0.1;
+    settings.slowdownFactor = 1.5;
+    settings.shortestInterval = 8 * policyTick;
+    settings.longestInterval = longestTicks * policyTick;
+    return settings;
+}
+
+// A product's time on one thread and on many, in ticks. Quiet and loaded are
+// in the proportions measured on the 2-core machine: 576 / 316 us a product
+// when quiet; under load about 1 ms on one thread and 2 to 8 ms on two.
+struct ProductTicks {
+    double one;
+    double many;
+};
+constexpr ProductTicks quietMachine{6, 3};
+constexpr ProductTicks loadedMachine{10, 50};
+
+// Runs `products` products through the policy on a machine with these times;
+// returns the count each of them ran on.
+std::vector<int> runPolicy(ThreadCountPolicy& policy, int products, ProductTicks ticks)
+{
+    std::vector<int> counts;
+    for (int k = 0; k < products; ++k) {
+        const int threads = policy.threads();
+        counts.push_back(threads);
+        policy.record((threads > 1 ? ticks.many : ticks.one) * policyTick);
+    }
+    return counts;
+}
+
+// Products on the current count until a trial starts (at most 1000).
+int productsUntilTrial(ThreadCountPolicy& policy, ProductTicks ticks)
+{
+    int products = 0;
+    while (!policy.inTrial() && products < 1000) {
+        runPolicy(policy, 1, ticks);
+        ++products;
+    }
+    return products;
+}
+
+// Completes a trial under way; returns its length.
+int finishTrial(ThreadCountPolicy& policy, ProductTicks ticks)
+{
+    int products = 0;
+    while (policy.inTrial() && products < 1000) {
+        runPolicy(policy, 1, ticks);
+        ++products;
+    }
+    return products;
+}
+
+// The first choice: a window on many threads, then a trial of one thread,
+// which takes over only when it is faster by more than the margin; and from
+// one thread, many take over again only by that margin.
+TEST(ThreadCountPolicy, KeepsTheFasterCountByAMargin)
+{
+    struct Case {
+        const char* name;
+        ProductTicks first;
+        int firstChoice;
+        ProductTicks then;
+        int finalChoice;
+    };
+    const Case cases[] = {
+        {"quiet stays on many", quietMachine, 2, quietMachine, 2},
+        {"loaded goes to one", loadedMachine, 1, loadedMachine, 1},
+        {"one 5 % faster: noise, many stay", {95, 100}, 2, {95, 100}, 2},
+        {"one 15 % faster: one takes over", {85, 100}, 1, {85, 100}, 1},
+        {"on one, many 5 % faster: one stays", {85, 100}, 1, {100, 95}, 1},
+        {"on one, many 15 % faster: many take over", {85, 100}, 1, {100, 85}, 2},
+        {"load gone: many come back", loadedMachine, 1, quietMachine, 2},
+        {"load came: one takes over", quietMachine, 2, loadedMachine, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadCountPolicy policy(2, smallPolicySettings());
+        // One window on many threads, then a trial of one decides.
+        EXPECT_EQ(runPolicy(policy, 4, c.first), std::vector<int>(4, 2));
+        EXPECT_TRUE(policy.inTrial());
+        EXPECT_EQ(policy.threads(), 1);
+        finishTrial(policy, c.first);
+        EXPECT_EQ(policy.threads(), c.firstChoice);
+
+        // Long enough for several re-checks at the longest interval.
+        runPolicy(policy, 400, c.then);
+        finishTrial(policy, c.then);
+        EXPECT_EQ(policy.threads(), c.finalChoice);
+    }
+}
+
+// Settled on one thread under load, the re-checks come after 8, 16, 32 and
+// 32 ticks of one-thread products (whole windows of 4), each trying many
+// threads for one product (its warm-up takes longer than 3 products on one
+// thread); a switch starts the intervals again from the shortest.
+TEST(ThreadCountPolicy, RechecksAtDoublingIntervalsAndAfterASwitchFromTheShortest)
+{
+    ThreadCountPolicy policy(2, smallPolicySettings());
+    const ProductTicks loaded{1, 5};
+    runPolicy(policy, 8, loaded);
+    ASSERT_EQ(policy.threads(), 1);
+    for (int gap : {8, 16, 32, 32}) {
+        EXPECT_EQ(productsUntilTrial(policy, loaded), gap);
+        EXPECT_EQ(finishTrial(policy, loaded), 1);
+        EXPECT_EQ(policy.threads(), 1);
+    }
+
+    // The load goes: at the next re-check (32 ticks, 8 products of 4) many
+    // threads take over, and their first re-check comes after 8 ticks again,
+    // 4 products of 2, not after 32.
+    const ProductTicks quiet{4, 2};
+    EXPECT_EQ(productsUntilTrial(policy, quiet), 8);
+    finishTrial(policy, quiet);
+    ASSERT_EQ(policy.threads(), 2);
+    EXPECT_EQ(productsUntilTrial(policy, quiet), 4);
+}
+
+// On many threads, a window 1.5 times slower than the last decision's
+// measure asks for a trial at once, not after the interval: a program
+// started beside this one costs a window, not seconds. On one thread a
+// slowdown waits for the interval, since many threads would only be slower.
+TEST(ThreadCountPolicy, ASlowdownOnManyThreadsIsRecheckedAtOnce)
+{
+    const double longest = 128;  // 64 products of 2 ticks
+    {
+        SCOPED_TRACE("on many threads");
+        ThreadCountPolicy policy(2, smallPolicySettings(longest));
+        // Settled on many, just after a decision, the interval at its longest.
+        runPolicy(policy, 400, {4, 2});
+        productsUntilTrial(policy, {4, 2});
+        finishTrial(policy, {4, 2});
+        ASSERT_EQ(policy.threads(), 2);
+        ASSERT_EQ(policy.interval(), longest * policyTick);
+        // 1.4 times slower: noise, no trial.
+        EXPECT_EQ(runPolicy(policy, 8, {4, 2.8}), std::vector<int>(8, 2));
+        // 3 times slower, one thread now faster: one window, the trial, then
+        // one thread.
+        EXPECT_EQ(runPolicy(policy, 4 + 4, {4, 6}), std::vector<int>({2, 2, 2, 2, 1, 1, 1, 1}));
+        EXPECT_EQ(policy.threads(), 1);
+    }
+    {
+        SCOPED_TRACE("on one thread");
+        ThreadCountPolicy policy(2, smallPolicySettings(longest));
+        runPolicy(policy, 800, {1, 5});
+        productsUntilTrial(policy, {1, 5});
+        finishTrial(policy, {1, 5});
+        ASSERT_EQ(policy.threads(), 1);
+        ASSERT_EQ(policy.interval(), longest * policyTick);
+        EXPECT_EQ(runPolicy(policy, 8, {3, 15}), std::vector<int>(8, 1));
+    }
+}
+
+// The first product of a trial wakes a sleeping thread: its time does not
+// count, so a slow wake-up does not keep a quiet machine on one thread.
+TEST(ThreadCountPolicy, ATrialsWarmUpProductIsNotCounted)
+{
+    ThreadCountPolicy policy(2, smallPolicySettings());
+    runPolicy(policy, 8, {1, 5});
+    ASSERT_EQ(policy.threads(), 1);
+    runPolicy(policy, 4, {4, 2});
+    ASSERT_TRUE(policy.inTrial());
+    policy.record(10 * policyTick);  // the wake-up, 5 products' worth
+    runPolicy(policy, 3, {4, 2});
+    EXPECT_FALSE(policy.inTrial());
+    EXPECT_EQ(policy.threads(), 2);
+}
+
+// A trial ends once the other count cannot win: when its products' sum
+// reaches 0.9 times what 3 products on the current count took, or its
+// warm-up alone took as long as those 3. Settled on one thread, whose
+// products take 1 tick, a trial of many threads lasts (warm-up included):
+TEST(ThreadCountPolicy, ATrialStopsOnceTheOtherCountCannotWin)
+{
+    struct Case {
+        const char* name;
+        double many;
+        int trialLength;
+        int choice;
+    };
+    const Case cases[] = {
+        {"busy: the warm-up takes 5", 5, 1, 1},
+        {"2 + 2 reach 2.7", 2, 3, 1},
+        {"0.95 + 0.95 + 0.95 reach 2.7 at the last", 0.95, 4, 1},
+        {"faster: the whole trial", 0.5, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadCountPolicy policy(2, smallPolicySettings());
+        runPolicy(policy, 8, {1, 5});
+        ASSERT_EQ(policy.threads(), 1);
+        productsUntilTrial(policy, {1, c.many});
+        EXPECT_EQ(finishTrial(policy, {1, c.many}), c.trialLength);
+        EXPECT_EQ(policy.threads(), c.choice);
+    }
+}
+
+// One thread at most: nothing to choose, never a trial.
+TEST(ThreadCountPolicy, OneThreadAtMostIsAlwaysOne)
+{
+    ThreadCountPolicy policy(1, smallPolicySettings());
+    EXPECT_EQ(runPolicy(policy, 50, {5, 1}), std::vector<int>(50, 1));
+    policy.restart(2);
+    EXPECT_EQ(policy.threads(), 2);
+}
+
+// A new pattern: products of another size. The count stays; the old times
+// are forgotten, and the next trial follows the first window (without that,
+// 32 ticks after the last decision: 16 products here).
+TEST(ThreadCountPolicy, ForgettingMeasurementsKeepsTheCountAndTriesAfterOneWindow)
+{
+    ThreadCountPolicy policy(2, smallPolicySettings());
+    runPolicy(policy, 8, {1, 5});
+    for (int trial = 0; trial < 3; ++trial) {
+        productsUntilTrial(policy, {1, 5});
+        finishTrial(policy, {1, 5});
+    }
+    ASSERT_EQ(policy.threads(), 1);
+    ASSERT_EQ(policy.interval(), 32 * policyTick);
+    runPolicy(policy, 2, {1, 5});
+    policy.forgetMeasurements();
+    EXPECT_EQ(policy.threads(), 1);
+    EXPECT_EQ(runPolicy(policy, 5, {2, 10}), std::vector<int>({1, 1, 1, 1, 2}));
 }
 
 } // namespace

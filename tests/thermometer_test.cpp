@@ -187,6 +187,41 @@ TEST_F(PinnedThermometers, AtMostEightAndShiftKRemovesThemAll)
     EXPECT_EQ(output().find("Thermometers removed"), std::string::npos) << output();
 }
 
+// Every panel, eight thermometers (under the lines, the help and the legend,
+// and in the open) and a message: the overlay lines' rows hold nothing of a
+// panel or a label (a square may lie under them), every thermometer shows its number somewhere, and the
+// legend and the help show whole. At the opening size the help takes the
+// graph's room: the graph is left out rather than drawn over it.
+TEST_F(PinnedThermometers, EveryOverlayAtOnceCoversNoOther)
+{
+    press("space");
+    const std::vector<std::pair<int, int>> cells = {{20, 25},  {100, 100}, {200, 150}, {340, 60},
+                                                    {440, 50}, {400, 200}, {30, 240},  {420, 230}};
+    for (const auto& [x, y] : cells) {
+        pinAt(x, y);
+    }
+    press("h");
+    press("l");
+    press("g");
+    pinAt(380, 150);  // a ninth: the message line
+    movePointer(5000, 5000);
+    ASSERT_TRUE((*program)->waitForOutput("All 8 thermometers are in use", 10s)) << output();
+    const sf::Image shot = screenshot();
+
+    // The glyphs of the frame rate, "0.001 (paused)" and the message.
+    for (const Box& line : {Box{8, 11, 58, 21}, Box{8, 21, 82, 31}, Box{8, 41, 346, 52}}) {
+        EXPECT_EQ(countIn(shot, overlayPanelColour, line), 0u) << "a panel or a label over the line at " << line.y0;
+    }
+    for (std::size_t number = 1; number <= Thermometers::count; ++number) {
+        // A label's or a number's outline has 40 pixels or more, a square 9.
+        EXPECT_GE(countIn(shot, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 40u)
+            << "thermometer " << number << " shows no number";
+    }
+    EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Hue));
+    EXPECT_TRUE(panelLines(shot, 10, 52, 20)) << "the help";
+    quitCleanly();
+}
+
 // HotBlock's block is fixed at 300 from column 114 to 340; the cells beside
 // it, loaded at random temperatures, heat up towards it for some 90 frames.
 TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndStandsStillInAPause)

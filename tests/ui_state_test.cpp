@@ -68,25 +68,46 @@ TEST(UiState, PrintsAsOneLine)
                               "stroke: material from (3, 4) to (9, -4), pointer at (9, 4)");
 }
 
-// M walks the library in order and wraps round; each press shows the brush's
-// material for a while, and frames count that time down.
-TEST(UiState, MaterialPressesWrapRoundTheLibraryAndShowTheBrushForAWhile)
+// M walks the library in order and wraps round; a frame with a press says so,
+// so that the brush is shown.
+TEST(UiState, MaterialPressesWrapRoundTheLibrary)
 {
     UiState ui;
-    ui.chooseMaterial(0, 3, 0.016f);
+    EXPECT_FALSE(ui.chooseMaterial(0, 3));
     EXPECT_EQ(ui.brushMaterial, 0);
-    EXPECT_LE(ui.brushNameSeconds, 0.0f) << "shown before any press";
     for (const std::int32_t expected : {1, 2, 0, 1}) {
-        ui.chooseMaterial(1, 3, 0.016f);
+        EXPECT_TRUE(ui.chooseMaterial(1, 3));
         EXPECT_EQ(ui.brushMaterial, expected);
-        EXPECT_GT(ui.brushNameSeconds, 0.0f);
     }
-    ui.chooseMaterial(5, 3, 0.016f);  // five presses in one frame: 1 + 5 = 6 = 0
+    EXPECT_TRUE(ui.chooseMaterial(5, 3));  // five presses in one frame: 1 + 5 = 6 = 0
     EXPECT_EQ(ui.brushMaterial, 0);
-    ui.chooseMaterial(0, 3, 10.0f);
-    EXPECT_LE(ui.brushNameSeconds, 0.0f) << "still shown ten seconds later";
-    ui.chooseMaterial(1, 1, 0.016f);  // aluminium alone: stays
+    EXPECT_TRUE(ui.chooseMaterial(1, 1));  // aluminium alone: stays, and is shown
     EXPECT_EQ(ui.brushMaterial, 0);
+    EXPECT_FALSE(ui.chooseMaterial(1, 0));
+}
+
+// A message shows in exactly as many drawn frames as it was given, however
+// long they take; a newer one replaces it and counts afresh.
+TEST(UiState, AMessageShowsForItsFramesAndTheNewestReplacesIt)
+{
+    UiState ui;
+    EXPECT_FALSE(ui.drawsMessage()) << "a message before any was given";
+    ui.showMessage("Saved the window to pelmora-1.png.", 3);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(ui.drawsMessage()) << "frame " << frame;
+        EXPECT_EQ(ui.message, "Saved the window to pelmora-1.png.");
+    }
+    EXPECT_FALSE(ui.drawsMessage()) << "a fourth frame";
+
+    ui.showMessage("Brush: Copper", 3);
+    EXPECT_TRUE(ui.drawsMessage());
+    EXPECT_TRUE(ui.drawsMessage());
+    ui.showMessage("All 8 thermometers are in use: press K on one of them to remove it.", 3);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(ui.drawsMessage()) << "frame " << frame << " of the newer message";
+        EXPECT_EQ(ui.message, "All 8 thermometers are in use: press K on one of them to remove it.");
+    }
+    EXPECT_FALSE(ui.drawsMessage());
 }
 
 } // namespace

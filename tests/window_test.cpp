@@ -142,6 +142,28 @@ TEST_F(ProgramWindow, OverlayTextsAreBlackAtTheirPlaces)
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
+// The time-step line shows the time step the frame began with: in the frame
+// Up acts in, still the old one. P, pressed together with Up, saves that very
+// frame. P goes down first: should the two straddle a frame boundary, P acts
+// first and the check passes without proof, rather than failing.
+TEST_F(ProgramWindow, TimeStepLineShowsAChangeFromTheNextFrameOn)
+{
+    const TextMarks start = textIn(screenshot(openingWidth, openingHeight), timeStepTextBox);  // 0.001
+    ASSERT_GT(start.width(), 0u) << "no time-step text";
+    ASSERT_EQ(std::system("xdotool keydown p Up"), 0);
+    ASSERT_TRUE(program->waitFrames(2));
+    ASSERT_EQ(std::system("xdotool keyup Up p"), 0);
+    ASSERT_TRUE(program->waitFrames(2));
+    ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", std::chrono::seconds(10)))
+        << output();
+    sf::Image picture;
+    ASSERT_TRUE(picture.loadFromFile(directory.pathOf("pelmora-1.png")));
+    EXPECT_TRUE(sameText(textIn(picture, timeStepTextBox), start)) << "the frame Up acted in showed the new time step";
+    EXPECT_LT(textIn(screenshot(openingWidth, openingHeight), timeStepTextBox).width(), start.width())
+        << "Up did not act";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
 TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
 {
     // The time-step text, read as the set of pixels its glyphs darken: over
@@ -312,6 +334,28 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
 
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+// A window resized past three pixels a cell, then 7: the view (500 x 300
+// units) reaches past the plate (455 x 256 cells), and what lies beyond it is
+// the plain background, whatever the window held there before.
+TEST_F(ProgramWindow, BeyondThePlateAResetViewShowsAPlainBackground)
+{
+    constexpr unsigned width = 1500, height = 900;
+    ASSERT_TRUE(program->resize(width, height));
+    press("7");
+    ASSERT_TRUE(program->waitFrames(3));
+    const sf::Image image = screenshot(width, height);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(width, height));
+    const sf::Color background(16, 20, 28);
+    EXPECT_TRUE(pixelsMatch(image, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
+        // The plate's 455 x 256 cells cover 1365 x 768 pixels.
+        return x >= 1365 || y >= 768 ? std::optional<sf::Color>(background) : std::nullopt;
+    })) << "beyond the plate";
+    // The plate itself as before: its fixed border red up to its last cell.
+    EXPECT_EQ(image.getPixel(1364, 400), red);
+    EXPECT_EQ(image.getPixel(700, 767), red);
+    quitCleanly();
 }
 
 TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThree)

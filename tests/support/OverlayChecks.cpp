@@ -73,6 +73,43 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
     return ::testing::AssertionSuccess() << glyphPixels << " glyph pixels";
 }
 
+::testing::AssertionResult panelLines(const sf::Image& image, unsigned x, unsigned y, unsigned expected)
+{
+    const sf::Color panel(224, 224, 224);
+    const sf::Vector2u size = image.getSize();
+    if (x >= size.x || y >= size.y || image.getPixel(x, y) != panel) {
+        return ::testing::AssertionFailure() << "no panel at (" << x << ", " << y << ")";
+    }
+    // The panel's left column runs down to its bottom, its top row to its right.
+    unsigned bottom = y;
+    while (bottom + 1 < size.y && image.getPixel(x, bottom + 1) == panel) {
+        ++bottom;
+    }
+    unsigned right = x;
+    while (right + 1 < size.x && image.getPixel(right + 1, y) == panel) {
+        ++right;
+    }
+    if (bottom + 1 >= size.y || right + 1 >= size.x) {
+        return ::testing::AssertionFailure() << "the panel from (" << x << ", " << y << ") runs off the window at ("
+                                             << right << ", " << bottom << ")";
+    }
+    unsigned bands = 0;
+    bool inBand = false;
+    for (unsigned row = y; row <= bottom; ++row) {
+        bool text = false;
+        for (unsigned column = x; column <= right && !text; ++column) {
+            text = image.getPixel(column, row) != panel;
+        }
+        bands += text && !inBand ? 1 : 0;
+        inBand = text;
+    }
+    if (bands != expected) {
+        return ::testing::AssertionFailure() << bands << " lines of text in the panel (" << x << ", " << y << ") to ("
+                                             << right << ", " << bottom << "), expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The bar's column of pixels, row k showing 300 - k, at one pixel per view
 // unit on the opening window.
 namespace {

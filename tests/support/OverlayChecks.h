@@ -36,4 +36,10 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
 // unit, has every row from 300 down to 200 in the colour of `scale`.
 ::testing::AssertionResult legendShowsRamp(const sf::Image& image, ColourScale scale);
 
+// How many lines of text the light panel holds whose top-left corner is at
+// (x, y) in `image`: bands of rows, inside the panel's box, with a pixel of
+// another colour than the panel's. Fails when the panel's box does not end
+// inside the image: its last line would be cut off.
+::testing::AssertionResult panelLines(const sf::Image& image, unsigned x, unsigned y, unsigned expected);
+
 } // namespace pelmora::testing

@@ -150,9 +150,9 @@ TEST_F(ProgramWindow, TimeStepLineShowsAChangeFromTheNextFrameOn)
 {
     const TextMarks start = textIn(screenshot(openingWidth, openingHeight), timeStepTextBox);  // 0.001
     ASSERT_GT(start.width(), 0u) << "no time-step text";
-    ASSERT_EQ(std::system("xdotool keydown p Up"), 0);
+    ASSERT_EQ(std::system("xdotool keydown --delay 0 p Up"), 0);
     ASSERT_TRUE(program->waitFrames(2));
-    ASSERT_EQ(std::system("xdotool keyup Up p"), 0);
+    ASSERT_EQ(std::system("xdotool keyup --delay 0 Up p"), 0);
     ASSERT_TRUE(program->waitFrames(2));
     ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", std::chrono::seconds(10)))
         << output();

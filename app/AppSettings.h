@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// Window settings. The window opens at a third of width x height, and every
-// grid an initial condition builds has a third of them as columns x rows.
+// Window settings. width x height is the nominal size the program starts
+// from: the window opens at a third of it, and the first plate has a third of
+// it as columns x rows (see UiState::nominalSize for later ones).
 struct AppSettings {
     std::string title;
     std::uint32_t width = 0;

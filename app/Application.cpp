@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include <SFML/Graphics/View.hpp>
@@ -12,10 +11,11 @@
 #include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "materials/MaterialFolder.h"
+#include "messages/MessageSink.h"
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
-#include "sim/ThermometerExport.h"
+#include "io/ThermometerExport.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const char* const materialFolder = "assets/materials";
 bool Application::init()
 {
     if (!font.loadFromFile(fontPath)) {
-        std::cout << "Error loading simulation font!" << std::endl;
+        Message() << "Error loading simulation font!";
         return false;
     }
 
@@ -48,9 +48,9 @@ bool Application::init()
     return true;
 }
 
-void Application::loadInitialCondition(int index)
+void Application::loadInitialCondition(int index, sf::Vector2u nominalSize)
 {
-    fillInitialCondition(grid, index, settings.width, settings.height);
+    fillInitialCondition(grid, index, nominalSize.x, nominalSize.y);
 }
 
 sf::Text Application::makeText(sf::Color colour)
@@ -70,14 +70,16 @@ Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window
 
 void Application::run()
 {
-    sf::RenderWindow window(sf::VideoMode(settings.width / 3, settings.height / 3, 32), settings.title,
+    sf::RenderWindow window(sf::VideoMode(settings.width / nominalPixelsPerCell, settings.height / nominalPixelsPerCell, 32),
+                            settings.title,
                             sf::Style::Default, sf::ContextSettings());
     window.setFramerateLimit(settings.frameRateLimit);
     // The key-event keys act once per press, like the polled ones.
     window.setKeyRepeatEnabled(false);
 
-    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder));
     FrameLoop loop(font, window);
+    loop.ui.nominalSize = sf::Vector2u(settings.width, settings.height);
+    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder), loop.ui.nominalSize);
 
     sf::Clock frameClock;
     while (window.isOpen()) {
@@ -88,8 +90,11 @@ void Application::run()
             break;
         }
         // The overlay shows the time step the frame began with: a change made
-        // by this frame's keys shows from the next frame on.
-        const float timeStepShown = solver.timeStep;
+        // by this frame's keys shows from the next frame on, although this
+        // frame's step already uses it. That one-frame lag is specified (the
+        // original drew the line before it read the keys), and the tests
+        // depend on it.
+        const float timeStepShown = solver.timeStep();
 
         update(window, loop, request, frameTime);
         draw(window, loop, timeStepShown);
@@ -116,24 +121,17 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
                          sf::Time frameTime)
 {
     if (request.newWindowSize) {
-        settings.width = request.newWindowSize->x;
-        settings.height = request.newWindowSize->y;
+        loop.ui.nominalSize = *request.newWindowSize;
     }
-    solver.timeStep = request.timeStepAfter(solver.timeStep);
-    if (request.flipColourMode) {
-        renderer.hueMode = !renderer.hueMode;
-    }
-    if (request.toggleHeatScale) {
-        renderer.heatScale = !renderer.heatScale;
-    }
+    solver.setTimeStep(request.timeStepAfter(solver.timeStep()));
     for (int index = 0; index < initialConditionCount; ++index) {
         for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
-            loadInitialCondition(index);
+            loadInitialCondition(index, loop.ui.nominalSize);
         }
     }
     if (request.resetViewAndSolver) {
-        resetView(window);
-        loop.resetSolver = true;
+        resetView(window, loop.ui.nominalSize);
+        solver.restart();
     }
 
     loop.ui.apply(request);
@@ -141,21 +139,37 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         // Shown, not printed.
         loop.ui.showMessage(brushText(materials[loop.ui.brushMaterial].name), messageFrames());
     }
-    if (loop.ui.stroke && paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial)) {
-        loop.resetSolver = true;
+    if (loop.ui.stroke) {
+        paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial);
+    }
+    if (grid.structureRevision() != loop.materialsRevision) {
+        loop.severalMaterials = holdsSeveralMaterials(grid);
+        loop.materialsRevision = grid.structureRevision();
     }
     updateThermometers(window, loop, request);
-    // A pending reset waits for the next step that really runs.
+    // A load, stroke or reset made while paused is rebuilt for at the next
+    // step that really runs.
     if (!loop.ui.paused) {
-        solver.step(grid, materials, loop.resetSolver);
-        loop.resetSolver = false;
-        loop.thermometers.recordStep(grid, solver.timeStep);
+        solver.step(grid, materials);
+        loop.thermometers.recordStep(grid, solver.timeStep());
     }
     if (request.exportThermometers) {
         say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path()).line());
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
+    announceGridSize(loop);
+}
+
+// The last line of a frame's update, so it comes right before the draw that
+// shows a grid of the new size.
+void Application::announceGridSize(FrameLoop& loop)
+{
+    const GridSize size = gridSize(grid);
+    if (size.columns != loop.announcedSize.columns || size.rows != loop.announcedSize.rows) {
+        Message() << "(x, y): " << size.columns << ", " << size.rows;
+        loop.announcedSize = size;
+    }
 }
 
 void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
@@ -184,25 +198,26 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
     if (viewReachesPastGrid(window.getView(), grid)) {
         window.clear(outsidePlateColour);
     }
-    renderer.draw(window, grid, !loop.ui.materialBoundariesHidden);
+    const ColourScale scale = loop.ui.colourScale();
+    renderer.draw(window, grid, scale, loop.severalMaterials && !loop.ui.materialBoundariesHidden);
     loop.markers.drawSquares(window);
 
     TakenBoxes lines;
-    drawLine(window, frameRateMeter.labelText(), 10.0f, lines);
-    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, lines);
+    drawLine(window, frameRateMeter.labelText(), 10.0f, scale, lines);
+    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, scale, lines);
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const Cell& probed = grid[cell->column][cell->row];
             // The material is named only where there is more than one.
             drawLine(window,
-                     renderer.severalMaterials
+                     loop.severalMaterials
                          ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
                          : probeText(cell->column, cell->row, probed.temperature),
-                     30.0f, lines);
+                     30.0f, scale, lines);
         }
     }
     if (loop.ui.drawsMessage()) {
-        drawLine(window, loop.ui.message, 40.0f, lines);
+        drawLine(window, loop.ui.message, 40.0f, scale, lines);
     }
     drawPanels(window, loop, lines);
 }
@@ -232,7 +247,7 @@ void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const Ta
         loop.graph.draw(window, loop.thermometers, topLeftOf(*panels.graph));
     }
     if (panels.legend) {
-        loop.legend.draw(window, renderer.colourScale(), topLeftOf(*panels.legend));
+        loop.legend.draw(window, loop.ui.colourScale(), topLeftOf(*panels.legend));
     }
     if (panels.help) {
         loop.help.draw(window, topLeftOf(*panels.help));
@@ -250,19 +265,20 @@ void Application::display(sf::RenderWindow& window, FrameLoop& loop, const Frame
     window.display();
 }
 
-void Application::resetView(sf::RenderWindow& window)
+void Application::resetView(sf::RenderWindow& window, sf::Vector2u nominalSize)
 {
-    const float viewWidth = static_cast<float>(settings.width) / 3.0f;
-    const float viewHeight = static_cast<float>(settings.height) / 3.0f;
+    const float viewWidth = static_cast<float>(nominalSize.x) / static_cast<float>(nominalPixelsPerCell);
+    const float viewHeight = static_cast<float>(nominalSize.y) / static_cast<float>(nominalPixelsPerCell);
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
 }
 
-void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, TakenBoxes& lines)
+void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale,
+                           TakenBoxes& lines)
 {
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
     text.setString(line);
-    setOverlayOutline(text, renderer.colourScale());
+    setOverlayOutline(text, scale);
     window.draw(text, sf::RenderStates::Default);
     // A pixel more on every side for the glyphs' smoothed edges.
     const sf::FloatRect box =
@@ -272,6 +288,6 @@ void Application::drawLine(sf::RenderWindow& window, const std::string& line, fl
 
 void Application::say(UiState& ui, const std::string& line)
 {
-    std::cout << line << std::endl;
+    Message() << line;
     ui.showMessage(line, messageFrames());
 }

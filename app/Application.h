@@ -21,7 +21,7 @@
 #include "render/ThermometerGraph.h"
 #include "render/ThermometerMarkers.h"
 #include "sim/CellGrid.h"
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/Thermometers.h"
 
 // The one top-level object: owns every piece of state of the program.
@@ -35,8 +35,8 @@ public:
     void run();
 
     // Replaces the grid with built-in initial condition `index` (0 to 5),
-    // sized from the settings. Any other index leaves the grid as it is.
-    void loadInitialCondition(int index);
+    // sized from `nominalSize`. Any other index leaves the grid as it is.
+    void loadInitialCondition(int index, sf::Vector2u nominalSize);
 
     // An overlay text in the application's font, size 9, regular style.
     sf::Text makeText(sf::Color colour);
@@ -59,8 +59,13 @@ private:
 
         FrameInput input;
         UiState ui;
-        // The next step that runs rebuilds the solver's system first.
-        bool resetSolver = true;
+        // The grid size last said, 0 x 0 before the first: an empty grid
+        // has nothing to say.
+        GridSize announcedSize;
+        // Whether the plate holds several materials, found for the grid
+        // structure the revision names.
+        bool severalMaterials = false;
+        std::uint64_t materialsRevision = 0;
         ColourLegend legend;
         HelpPanel help;
         Thermometers thermometers;
@@ -78,16 +83,20 @@ private:
     // thermometers a plate of another size leaves without cells.
     void updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
 
-    // The view that shows the whole grid the settings size, one unit per cell.
-    void resetView(sf::RenderWindow& window);
+    // Says the grid's size when it is not the one last said.
+    void announceGridSize(FrameLoop& loop);
+
+    // The view that shows the whole grid of the nominal size, one unit per
+    // cell.
+    void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
     // One black overlay line at (10, y) of the window's view, outlined where
-    // the scale is dark; its box, in window pixels, joins `lines`.
-    void drawLine(sf::RenderWindow& window, const std::string& line, float y, TakenBoxes& lines);
+    // `scale` is dark; its box, in window pixels, joins `lines`.
+    void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale, TakenBoxes& lines);
     // The panels and the thermometers' labels, in window pixels, clear of
     // the overlay lines in `lines` and of each other.
     void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines);
 
-    // Every line a user's action prints: to standard output, and for a few
+    // Every line a user's action says: to the message sink, and for a few
     // seconds in the window.
     void say(UiState& ui, const std::string& line);
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.

@@ -54,6 +54,8 @@ void UiState::apply(const FrameRequest& request)
     helpVisible = helpVisible != request.toggleHelp;
     graphVisible = graphVisible != request.toggleGraph;
     materialBoundariesHidden = materialBoundariesHidden != request.toggleMaterialBoundaries;
+    hueMode = hueMode != request.flipColourMode;
+    heatScale = heatScale != request.toggleHeatScale;
     stroke = request.stroke;
     pointer = request.pointer;
 }

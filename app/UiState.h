@@ -9,11 +9,12 @@
 #include <SFML/System/Vector2.hpp>
 
 #include "FrameInput.h"
+#include "render/ColourMap.h"
 
 // What the user has set up on top of the simulation: pause, the panels, and
-// the stroke and pointer of the current frame. The rest of the state the
-// keys change has its own owner: the solver's timeStep, the renderer's
-// hueMode, the settings' window size.
+// the stroke and pointer of the current frame, the colour scale and the
+// nominal size. The time step, which the keys change too, belongs to the
+// solver.
 struct UiState {
     bool paused = false;
     bool legendVisible = false;
@@ -30,6 +31,23 @@ struct UiState {
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;
+    bool hueMode = true;
+    // Shows the heat ramp in place of the hue or grey ramp, which `hueMode`
+    // keeps selected for when it is cleared.
+    bool heatScale = false;
+    // What a load sizes the plate from and the view shows: the settings' size
+    // at first, then the window's size after each resize.
+    sf::Vector2u nominalSize;
+
+    // The scale the field is painted on: the heat ramp while `heatScale` is
+    // set, otherwise the one `hueMode` selects.
+    ColourScale colourScale() const
+    {
+        if (heatScale) {
+            return ColourScale::Heat;
+        }
+        return hueMode ? ColourScale::Hue : ColourScale::Grey;
+    }
 
     // Takes the frame's toggles, stroke and pointer.
     void apply(const FrameRequest& request);

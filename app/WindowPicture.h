@@ -5,7 +5,7 @@
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
-#include "sim/NumberedFile.h"
+#include "io/NumberedFile.h"
 
 // Creates an empty file pelmora-N.png in `directory` (the working directory
 // when empty), N the first number from 1 whose name nothing in the directory

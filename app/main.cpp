@@ -1,14 +1,14 @@
-#include <iostream>
 #include <memory>
 
 #include <SFML/System/Sleep.hpp>
 #include <SFML/System/Time.hpp>
 
 #include "Application.h"
+#include "messages/MessageSink.h"
 
 int main()
 {
-    std::cout << "Simulation console starting up." << std::endl;
+    Message() << "Simulation console starting up.";
 
     auto application = std::make_unique<Application>();
     bool success = false;
@@ -17,7 +17,9 @@ int main()
         success = true;
     }
 
-    std::cout << "Simulation console terminating." << std::endl;
+    Message() << "Simulation console terminating.";
+    // The specified exit: the last line stays readable for a second in a
+    // console opened just for the program, whichever way start-up went.
     sf::sleep(sf::milliseconds(1000));
     return success ? 0 : -1;
 }

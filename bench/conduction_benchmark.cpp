@@ -32,10 +32,10 @@
 #include <unistd.h>
 
 #include "materials/MaterialFolder.h"
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
-#include "sim/RowParallelMatrix.h"
+#include "solver/RowParallelMatrix.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void paint(CellGrid& grid, int painting)
 
 float timeStepFor(int exponent)
 {
-    float timeStep = ConductionSolver().timeStep;  // 0.001
+    float timeStep = ConductionSolver().timeStep();  // 0.001
     for (int e = -3; e < exponent; ++e) {
         timeStep *= 10.0f;
     }
@@ -97,9 +97,9 @@ struct Scene {
         std::srand(1);
         fillInitialCondition(grid, initialCondition, windowWidth, windowHeight);
         paint(grid, painting);
-        solver.timeStep = timeStepFor(exponent);
+        solver.setTimeStep(timeStepFor(exponent));
         for (int k = 0; k < warmUpSteps; ++k) {
-            solver.step(grid, materials(), k == 0);
+            solver.step(grid, materials());
         }
         warmGrid = grid;
     }
@@ -171,11 +171,11 @@ void timedStep(benchmark::State& state, int painting)
         state.PauseTiming();
         scene.restore();
         state.ResumeTiming();
-        scene.solver.step(scene.grid, materials(), false);
-        counters.add(scene.solver.lastStep);
+        scene.solver.step(scene.grid, materials());
+        counters.add(scene.solver.lastStep());
     }
     counters.report(state);
-    state.counters["unknowns"] = scene.solver.unknownCount;
+    state.counters["unknowns"] = scene.solver.unknowns();
 }
 
 void BM_Step(benchmark::State& state)
@@ -209,11 +209,12 @@ void timeFirstStep(benchmark::State& state, int painting)
             std::copy(loaded[i].begin(), loaded[i].end(), grid[i].begin());
         }
         auto solver = std::make_unique<ConductionSolver>();
-        solver->timeStep = timeStep;
+        solver->setTimeStep(timeStep);
         state.ResumeTiming();
-        solver->step(grid, materials(), true);
+        solver->restart();
+        solver->step(grid, materials());
         state.PauseTiming();
-        counters.add(solver->lastStep);
+        counters.add(solver->lastStep());
         solver.reset();  // its factor's memory is freed outside the timing
         state.ResumeTiming();
     }
@@ -244,10 +245,10 @@ void directSolve(benchmark::State& state, int painting)
     }
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), painting);
     ConductionSolver& solver = scene.solver;
-    solver.renumber(scene.grid, false);
+    solver.renumber(scene.grid);
     solver.assemble(scene.grid, materials());
     solver.buildMatrix();
-    const Eigen::VectorXf start = solver.solution;
+    const Eigen::VectorXf start = solver.currentSolution();
     const bool analysed = state.range(2) != 0;
     if (analysed && !solver.solveDirectly()) {
         state.SkipWithError("the direct solve failed");
@@ -255,17 +256,17 @@ void directSolve(benchmark::State& state, int painting)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        solver.solution = start;
+        solver.startFrom(start);
         if (analysed) {
-            solver.directSolver.forgetFactorisation();
+            solver.fallback().forgetFactorisation();
         } else {
-            solver.directSolver.forgetAnalysis();
+            solver.fallback().forgetAnalysis();
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(solver.solveDirectly());
     }
-    state.counters["cholesky"] = solver.directSolver.usesCholesky() ? 1 : 0;
-    state.counters["iterations"] = solver.directSolver.lastIterations;
+    state.counters["cholesky"] = solver.fallback().usesCholesky() ? 1 : 0;
+    state.counters["iterations"] = solver.fallback().lastIterations();
 }
 
 void BM_DirectSolve(benchmark::State& state)
@@ -295,7 +296,7 @@ void BM_OutsideSolve(benchmark::State& state)
     for (auto _ : state) {
         scene.restore();
         const double start = threadSeconds();
-        solver.renumber(scene.grid, false);
+        solver.renumber(scene.grid);
         solver.assemble(scene.grid, materials());
         const double matrixStart = threadSeconds();
         solver.buildMatrix();
@@ -371,11 +372,11 @@ void BM_LaterFrames(benchmark::State& state)
     for (auto _ : state) {
         CellGrid grid = loaded;
         auto solver = std::make_unique<ConductionSolver>();
-        solver->timeStep = timeStep;
+        solver->setTimeStep(timeStep);
         double timed = 0.0;
         for (int frame = 1; frame <= lastTimed; ++frame) {
             const double start = wallSeconds();
-            solver->step(grid, materials(), frame == 1);
+            solver->step(grid, materials());
             const double seconds = wallSeconds() - start;
             if (frame == 1) {
                 first = std::max(first, seconds);
@@ -383,7 +384,7 @@ void BM_LaterFrames(benchmark::State& state)
             if (frame >= firstTimed) {
                 timed += seconds;
                 worst = std::max(worst, seconds);
-                counters.add(solver->lastStep);
+                counters.add(solver->lastStep());
             }
         }
         state.SetIterationTime(timed / (lastTimed - firstTimed + 1));
@@ -406,18 +407,18 @@ void BM_Product(benchmark::State& state)
     Scene scene(0, -3);
     scene.assembleMatrix();
     ConductionSolver& solver = scene.solver;
-    const Eigen::VectorXf x = solver.solution;
+    const Eigen::VectorXf x = solver.currentSolution();
     Eigen::VectorXf y(x.size());
     if (state.range(0) < 0) {
         for (auto _ : state) {
-            y.noalias() = solver.matrix * x;
+            y.noalias() = solver.systemMatrix() * x;
             benchmark::ClobberMemory();
         }
         return;
     }
     const ThreadCount threads(state.range(0));
     RowParallelMatrix rows;
-    rows.assign(solver.matrix);
+    rows.assign(solver.systemMatrix());
     for (auto _ : state) {
         y.noalias() = rows * x;
         benchmark::ClobberMemory();
@@ -438,14 +439,14 @@ void BM_RowCopy(benchmark::State& state)
     const ThreadCount threads(0);
     const bool refresh = state.range(0) != 0;
     auto rows = std::make_unique<RowParallelMatrix>();
-    rows->assign(solver.matrix);
+    rows->assign(solver.systemMatrix());
     for (auto _ : state) {
         if (!refresh) {
             state.PauseTiming();
             rows = std::make_unique<RowParallelMatrix>();
             state.ResumeTiming();
         }
-        rows->assign(solver.matrix);
+        rows->assign(solver.systemMatrix());
     }
 }
 
@@ -543,7 +544,7 @@ void BM_DefaultAgainstOneThread(benchmark::State& state)
                     for (int k = 0; k < stepsPerBlock; ++k) {
                         scene.restore();
                         const double start = wallSeconds();
-                        scene.solver.step(scene.grid, materials(), false);
+                        scene.solver.step(scene.grid, materials());
                         seconds[one].push_back(wallSeconds() - start);
                     }
                     if (one == 0) {

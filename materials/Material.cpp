@@ -62,7 +62,7 @@ Material::Material(std::string path)
         file.close();
         valid = true;
     } catch (const std::ios_base::failure& failure) {
-        std::cout << "Error reading a material data file named " << path << "!" << std::endl;
-        std::cout << "Error message: " << failure.what() << std::endl;
+        Message() << "Error reading a material data file named " << path << "!";
+        Message() << "Error message: " << failure.what();
     }
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "PropertyRow.h"
+#include "messages/MessageSink.h"
 
 // A material read from a material data file: its name, its property table and
 // whether the whole file was read. The constructor is the reader; it never lets
-// a stream failure escape and reports its own problems on standard output.
+// a stream failure escape and reports its own problems to the message sink.
 class Material {
 public:
     explicit Material(std::string path);
@@ -19,8 +19,7 @@ public:
     // there is one) and `upper` is left alone.
     bool findBracket(float temperature, PropertyRow& lower, PropertyRow& upper) const;
 
-    // Piecewise-linear lookups. Out of range they write one line to standard
-    // output and return the first row's value, or quiet NaN without rows.
+    // Piecewise-linear lookups. Out of range they say one line and return the first row's value, or quiet NaN without rows.
     float densityAt(float temperature) const;
     float heatCapacityAt(float temperature) const;
     float thermalConductivityAt(float temperature) const;
@@ -62,7 +61,7 @@ inline float Material::propertyAt(float temperature, float PropertyRow::*field, 
         const float fraction = (temperature - lower.temperature) / (upper.temperature - lower.temperature);
         return (upper.*field - lower.*field) * fraction + lower.*field;
     }
-    std::cout << "Temperature of " << temperature << words << name << "." << std::endl;
+    Message() << "Temperature of " << temperature << words << name << ".";
     if (rows.empty()) {
         return std::numeric_limits<float>::quiet_NaN();
     }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 #include <vector>
+
+#include "messages/MessageSink.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ void loadMaterialFolder(MaterialLibrary& library, const std::string& folder)
         if (material.valid) {
             library.push_back(std::move(material));
         } else {
-            std::cout << "Material file " << path << " was left out." << std::endl;
+            Message() << "Material file " << path << " was left out.";
         }
     }
 }

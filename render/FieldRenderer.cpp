@@ -1,22 +1,11 @@
 #include "FieldRenderer.h"
 
-#include <iostream>
-
 #include "ColourMap.h"
 
-sf::Color FieldRenderer::temperatureColour(float t) const
-{
-    return ::temperatureColour(t, colourScale());
-}
-
-ColourScale FieldRenderer::colourScale() const
-{
-    if (heatScale) {
-        return ColourScale::Heat;
-    }
-    return hueMode ? ColourScale::Hue : ColourScale::Grey;
-}
-
+// The scale's bounds are 200 and 300 for every field the program makes; the
+// scan keeps the rule that gives them, under which a field whose every value
+// is beyond those limits (or an empty one) keeps the extreme bounds and so
+// paints without dividing by a zero or non-finite range.
 ScaleBounds scaleBounds(const CellGrid& grid)
 {
     ScaleBounds bounds{3.4028235e38f, 1.1754944e-38f};
@@ -43,54 +32,59 @@ bool viewReachesPastGrid(const sf::View& view, const CellGrid& grid)
     return topLeft.x < 0.0f || topLeft.y < 0.0f || bottomRight.x > columns || bottomRight.y > rows;
 }
 
-void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid, bool materialBoundaries)
+void FieldPicture::paintTemperatures(const CellGrid& grid, ColourScale scale)
 {
-    // A grid without columns (a window narrower than 3 pixels) has no first
-    // column to measure: it is an empty field.
-    const auto columns = static_cast<std::uint32_t>(grid.size());
-    const auto rows = columns > 0 ? static_cast<std::uint32_t>(grid.front().size()) : 0u;
-    if (columns != fieldWidth || rows != fieldHeight) {
-        std::cout << "(x, y): " << columns << ", " << rows << std::endl;
-        fieldWidth = columns;
-        fieldHeight = rows;
-        image.create(columns, rows, sf::Color(0, 0, 0, 255));
-        texture.create(columns, rows);
-        sprite.setTexture(texture, true);
-    }
-
     const ScaleBounds bounds = scaleBounds(grid);
     const float range = bounds.upper - bounds.lower;
-    const ColourScale scale = colourScale();
-    const std::int32_t firstMaterial = fieldHeight > 0 ? grid.front().front().materialIndex : 0;
-    bool another = false;
-    for (std::uint32_t i = 0; i < fieldWidth; ++i) {
+    for (std::uint32_t i = 0; i < field.columns; ++i) {
         const auto& column = grid[i];
-        for (std::uint32_t j = 0; j < fieldHeight; ++j) {
+        for (std::uint32_t j = 0; j < field.rows; ++j) {
             const float t = (column[j].temperature - bounds.lower) / range;
-            image.setPixel(i, j, ::temperatureColour(t, scale));
-            another = another || column[j].materialIndex != firstMaterial;
+            pixels.setPixel(i, j, temperatureColour(t, scale));
         }
     }
-    severalMaterials = another;
-    if (severalMaterials && materialBoundaries) {
-        const sf::Color shade(boundaryShade, boundaryShade, boundaryShade, 255);
-        for (std::uint32_t i = 0; i < fieldWidth; ++i) {
-            const auto& column = grid[i];
-            for (std::uint32_t j = 0; j < fieldHeight; ++j) {
-                const std::int32_t material = column[j].materialIndex;
-                if ((i + 1 < fieldWidth && grid[i + 1][j].materialIndex != material) ||
-                    (j + 1 < fieldHeight && column[j + 1].materialIndex != material)) {
-                    image.setPixel(i, j, shade);
-                }
+}
+
+void FieldPicture::paintBoundaries(const CellGrid& grid)
+{
+    const sf::Color shade(boundaryShade, boundaryShade, boundaryShade, 255);
+    for (std::uint32_t i = 0; i < field.columns; ++i) {
+        for (std::uint32_t j = 0; j < field.rows; ++j) {
+            if (differsRightOrBelow(grid, i, j)) {
+                pixels.setPixel(i, j, shade);
             }
         }
     }
+}
 
+bool FieldPicture::paint(const CellGrid& grid, ColourScale scale, bool boundaries)
+{
+    // A grid without columns (a window narrower than 3 pixels) has no first
+    // column to measure: it is an empty field.
+    const GridSize size = gridSize(grid);
+    const bool resized = size.columns != field.columns || size.rows != field.rows;
+    if (resized) {
+        field = size;
+        pixels.create(size.columns, size.rows, sf::Color(0, 0, 0, 255));
+    }
+    paintTemperatures(grid, scale);
+    if (boundaries) {
+        paintBoundaries(grid);
+    }
+    return resized;
+}
+
+void FieldRenderer::draw(sf::RenderWindow& window, const CellGrid& grid, ColourScale scale, bool boundaries)
+{
+    if (picture.paint(grid, scale, boundaries)) {
+        texture.create(picture.size().columns, picture.size().rows);
+        sprite.setTexture(texture, true);
+    }
     // An empty image has no pixels to upload, and a texture that could not be
     // created at this size must not receive them.
-    if (fieldWidth == 0 || fieldHeight == 0 || texture.getSize() != image.getSize()) {
+    if (picture.size().columns == 0 || picture.size().rows == 0 || texture.getSize() != picture.image().getSize()) {
         return;
     }
-    texture.update(image);
+    texture.update(picture.image());
     window.draw(sprite, sf::RenderStates::Default);
 }

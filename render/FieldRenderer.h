@@ -12,35 +12,40 @@
 #include "ColourMap.h"
 #include "sim/CellGrid.h"
 
-// Shows the temperature field one pixel per cell, on the fixed scale 200..300.
-class FieldRenderer {
+// The temperature field's picture, one pixel per cell, on the fixed scale
+// 200..300: the painting part of drawing the field, which needs no window.
+class FieldPicture {
 public:
-    sf::Color temperatureColour(float t) const;
-
-    // The scale the field is painted on: the heat ramp while `heatScale` is
-    // set, otherwise the one `hueMode` selects.
-    ColourScale colourScale() const;
-
-    // Re-creates image, texture and sprite only when the grid's size changed,
-    // paints every cell and draws the sprite. Never clears the window. With
-    // `materialBoundaries`, on a grid of more than one material, a cell whose
-    // right or lower neighbour holds another material is drawn dark: a line
-    // one cell wide along every boundary.
-    void draw(sf::RenderWindow& window, const CellGrid& grid, bool materialBoundaries = false);
+    // Re-creates the image only when the grid's size changed (then returns
+    // true) and paints every cell on `scale`. With `boundaries` (to be set
+    // only on a grid of more than one material), a cell whose right or lower
+    // neighbour holds another material is painted dark: a line one cell wide
+    // along every boundary.
+    bool paint(const CellGrid& grid, ColourScale scale, bool boundaries);
+    const sf::Image& image() const { return pixels; }
+    GridSize size() const { return field; }
 
     static constexpr sf::Uint8 boundaryShade = 32;
 
-    std::uint32_t fieldWidth = 0;
-    std::uint32_t fieldHeight = 0;
-    sf::Image image;
+private:
+    void paintTemperatures(const CellGrid& grid, ColourScale scale);
+    void paintBoundaries(const CellGrid& grid);
+
+    GridSize field;
+    sf::Image pixels;
+};
+
+// Draws the field's picture, stretched over the view one unit per cell.
+class FieldRenderer {
+public:
+    // Paints the picture, re-creates texture and sprite only when the grid's
+    // size changed, and draws the sprite. Never clears the window.
+    void draw(sf::RenderWindow& window, const CellGrid& grid, ColourScale scale, bool boundaries);
+
+private:
+    FieldPicture picture;
     sf::Texture texture;
     sf::Sprite sprite;
-    bool hueMode = true;
-    // Shows the heat ramp in place of the hue or grey ramp, which `hueMode`
-    // keeps selected for when it is cleared.
-    bool heatScale = false;
-    // Whether the grid of the last draw held more than one material.
-    bool severalMaterials = false;
 };
 
 // The bounds of the colour scale for a grid: 200 and 300 for any field with a

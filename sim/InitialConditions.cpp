@@ -1,7 +1,7 @@
 #include "InitialConditions.h"
 
 #include <cstdlib>
-#include <iostream>
+#include "messages/MessageSink.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ CellRule randomInsulator() { return {randomTemperature(), false, true}; }
 CellRule ruleFor(InitialCondition condition, unsigned i, unsigned j, unsigned columns, unsigned rows,
                  unsigned width, unsigned height)
 {
-    const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+    const bool edge = isEdgeCell(i, j, columns, rows);
     const bool latticePoint = i % 8 == 0 && j % 8 == 0;
 
     switch (condition) {
@@ -73,8 +73,8 @@ void setCell(Cell& cell, float temperature, bool fixedTemperature, bool insulato
     cell.fixedTemperature = fixedTemperature;
     cell.insulator = insulator;
     if (fixedTemperature && insulator) {
-        std::cout << "Warning: A cell cannot have fixed temperature and be an insulator!" << std::endl;
-        std::cout << "Check your initial condition setting!" << std::endl;
+        Message() << "Warning: A cell cannot have fixed temperature and be an insulator!";
+        Message() << "Check your initial condition setting!";
     }
 }
 
@@ -84,13 +84,12 @@ void fillInitialCondition(CellGrid& grid, int index, unsigned width, unsigned he
         return;
     }
     const auto condition = static_cast<InitialCondition>(index);
-    const unsigned columns = width / 3;
-    const unsigned rows = height / 3;
+    const unsigned columns = width / nominalPixelsPerCell;
+    const unsigned rows = height / nominalPixelsPerCell;
 
-    grid.clear();
+    grid.assign(columns, CellGrid::Column(rows));
     for (unsigned i = 0; i < columns; ++i) {
-        grid.emplace_back(rows);
-        auto& column = grid.back();
+        auto& column = grid[i];
         for (unsigned j = 0; j < rows; ++j) {
             const CellRule rule = ruleFor(condition, i, j, columns, rows, width, height);
             setCell(column[j], rule.temperature, rule.fixedTemperature, rule.insulator);

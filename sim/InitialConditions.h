@@ -14,8 +14,12 @@ enum class InitialCondition : int {
 
 constexpr int initialConditionCount = 6;
 
-// Replaces the grid with initial condition `index`, sized a third of the
-// nominal `width` by a third of `height`. Random temperatures come from the
+// A cell stands for 3 x 3 pixels of the nominal size: the window opens at a
+// third of it, and its view shows one unit per cell.
+constexpr unsigned nominalPixelsPerCell = 3;
+
+// Replaces the grid with initial condition `index`, sized
+// `width` x `height` nominal pixels. Random temperatures come from the
 // unseeded C library rand(), one draw per random cell, columns outermost.
 // An index outside 0..5 leaves the grid unchanged.
 void fillInitialCondition(CellGrid& grid, int index, unsigned width, unsigned height);

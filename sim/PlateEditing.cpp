@@ -95,9 +95,11 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint pai
             if (offsetX * offsetX + offsetY * offsetY > radius * radius + distanceSlack) {
                 continue;
             }
-            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
-            changed = paint(column[j], edge) || changed;
+            changed = paint(column[j], isEdgeCell(i, j, columns, rows)) || changed;
         }
+    }
+    if (changed) {
+        grid.markStructureChanged();
     }
     return changed;
 }

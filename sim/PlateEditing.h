@@ -32,8 +32,8 @@ constexpr float coldTemperature = 200.0f;
 // `from` and `to` is at most `brushRadius`: a disc of 13 cells when both are
 // the same cell, and a continuous band along a fast stroke. Only cells of the
 // grid are read or written, wherever the segment lies; a non-finite point
-// paints nothing. Returns whether any cell changed, which makes the next
-// conduction step rebuild its system.
+// paints nothing. Returns whether any cell changed; a change marks the
+// grid, so the next conduction step rebuilds its system.
 //
 // A fixed cell is never also an insulator. A cell that becomes fixed or free
 // starts again from its temperature: its previousTemperature is set to it, so
@@ -42,6 +42,6 @@ bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
 
 // Gives the cells of the same stroke the material at `materialIndex` of the
 // library, keeping their temperatures and their fixed or insulating state.
-// Returns whether any cell changed, which makes the next conduction step
-// rebuild its system.
+// Returns whether any cell changed; a change marks the grid, so the next
+// conduction step rebuilds its system.
 bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex);

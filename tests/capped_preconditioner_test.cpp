@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/CappedJacobiPreconditioner.h"
-#include "sim/ConductionSolver.h"
+#include "solver/CappedJacobiPreconditioner.h"
+#include "solver/ConductionSolver.h"
 #include "AssembledSystem.h"
 
 namespace {
@@ -16,7 +16,7 @@ using pelmora::testing::AssembledSystem;
 using pelmora::testing::assembledSystem;
 using pelmora::testing::sameBits;
 
-constexpr float tolerance = 1.1920929e-07f;
+using pelmora::testing::stepTolerance;
 
 using Reference = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>>;
 using Capped = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, CappedJacobiPreconditioner>;
@@ -25,7 +25,7 @@ class IterationCap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reference.setTolerance(tolerance);
+        reference.setTolerance(stepTolerance);
         reference.setMaxIterations(system.matrix.rows());
         reference.compute(system.matrix);
         expected = reference.solveWithGuess(system.rhs, system.guess);
@@ -33,7 +33,7 @@ protected:
         needed = reference.iterations();
         ASSERT_GT(needed, 10);
 
-        capped.setTolerance(tolerance);
+        capped.setTolerance(stepTolerance);
         capped.setMaxIterations(system.matrix.rows());
         capped.compute(system.matrix);
     }

@@ -191,4 +191,29 @@ TEST(ScaleBounds, TinyOrNaNFieldsKeepTheStartingBound)
     EXPECT_EQ(empty.lower, 3.4028235e38f);
 }
 
+// One copper cell in a 4 x 4 aluminium plate at one temperature: the
+// boundary line is drawn on the cells whose right or lower neighbour differs,
+// the copper cell itself and its left and upper neighbours, and only there.
+TEST(MaterialBoundaries, DarkenTheCellsLeftOfAndAboveEachFace)
+{
+    Cell aluminiumCell;
+    aluminiumCell.temperature = 250.0f;
+    CellGrid grid(4, CellGrid::Column(4, aluminiumCell));
+    grid[1][2].materialIndex = 1;
+    const sf::Color shade(FieldPicture::boundaryShade, FieldPicture::boundaryShade, FieldPicture::boundaryShade);
+    const sf::Color plain = temperatureColour(0.5f, ColourScale::Grey);
+
+    FieldPicture picture;
+    picture.paint(grid, ColourScale::Grey, true);
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 4; ++j) {
+            const bool onBoundary = (i == 1 && j == 2) || (i == 0 && j == 2) || (i == 1 && j == 1);
+            EXPECT_EQ(describe(picture.image().getPixel(i, j)), describe(onBoundary ? shade : plain))
+                << "cell (" << i << ", " << j << ")";
+        }
+    }
+    picture.paint(grid, ColourScale::Grey, false);
+    EXPECT_EQ(describe(picture.image().getPixel(1, 2)), describe(plain));
+}
+
 } // namespace

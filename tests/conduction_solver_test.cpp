@@ -8,9 +8,12 @@
 #include <Eigen/Dense>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
+#include "AssembledSystem.h"
 #include "sim/InitialConditions.h"
+#include "sim/PlateEditing.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 
@@ -22,24 +25,20 @@ using pelmora::testing::sameCell;
 using pelmora::testing::uniformGrid;
 using pelmora::testing::ScratchDirectory;
 
-MaterialLibrary aluminium()
-{
-    MaterialLibrary library;
-    library.push_back(Material(PELMORA_ASSETS "/AluminumData.txt"));
-    return library;
-}
+using pelmora::testing::aluminium;
 
 float coefficient(const ConductionSolver& solver, const CellGrid&, std::size_t i, std::size_t j,
                   std::size_t ni, std::size_t nj)
 {
-    return solver.matrix.coeff(solver.unknownIndex[i][j], solver.unknownIndex[ni][nj]);
+    return solver.systemMatrix().coeff(solver.numbering()[i][j], solver.numbering()[ni][nj]);
 }
 
 class InsulatorRows : public ::testing::Test {
 protected:
     void assemble(CellGrid& grid)
     {
-        solver.renumber(grid, true);
+        solver.restart();
+        solver.renumber(grid);
         solver.assemble(grid, materials);
         solver.buildMatrix();
     }
@@ -57,10 +56,10 @@ TEST_F(InsulatorRows, EdgeInsulatorMirrorsTheMissingNeighbour)
     EXPECT_EQ(coefficient(solver, grid, 2, 0, 1, 0), -0.25f);
     EXPECT_EQ(coefficient(solver, grid, 2, 0, 3, 0), -0.25f);
     // The row holds the diagonal and these three entries only.
-    const auto row = solver.unknownIndex[2][0];
+    const auto row = solver.numbering()[2][0];
     int entries = 0;
-    for (int k = 0; k < solver.matrix.outerSize(); ++k) {
-        for (ConductionSolver::SparseMatrix::InnerIterator it(solver.matrix, k); it; ++it) {
+    for (int k = 0; k < solver.systemMatrix().outerSize(); ++k) {
+        for (ConductionSolver::SparseMatrix::InnerIterator it(solver.systemMatrix(), k); it; ++it) {
             entries += it.row() == row ? 1 : 0;
         }
     }
@@ -89,13 +88,13 @@ TEST_F(InsulatorRows, FixedOppositeNeighbourCountsTwiceOnTheRightHandSide)
     }
     setCell(grid[1][1], 260.0f, true, false);
     setCell(grid[1][0], 250.0f, false, true);
-    solver.timeStep = 0.0f;
+    solver.setTimeStep(0.0f);
     assemble(grid);
 
-    ASSERT_EQ(solver.unknownCount, 1);
+    ASSERT_EQ(solver.unknowns(), 1);
     // 0.25 x 260 for the mirrored slot and the real one, 0.25 x 200 left and right.
-    EXPECT_FLOAT_EQ(solver.rhs[0], 0.5f * 260.0f + 0.5f * 200.0f);
-    EXPECT_EQ(solver.matrix.coeff(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(solver.rightHandSide()[0], 0.5f * 260.0f + 0.5f * 200.0f);
+    EXPECT_EQ(solver.systemMatrix().coeff(0, 0), 1.0f);
 }
 
 // The shipped table, by hand at 250 K, halfway between its 200 K and 300 K
@@ -113,12 +112,12 @@ TEST_F(InsulatorRows, DiagonalAndRightHandSideFromTheShippedTable)
         }
     }
     grid[1][1].previousTemperature = 240.0f;
-    solver.timeStep = 1.0f;
+    solver.setTimeStep(1.0f);
     assemble(grid);
 
-    ASSERT_EQ(solver.unknownCount, 1);
-    EXPECT_NEAR(solver.matrix.coeff(0, 0), 10.7251266f, 1e-5f);
-    EXPECT_NEAR(solver.rhs[0], 2534.03038f, 1e-3f);
+    ASSERT_EQ(solver.unknowns(), 1);
+    EXPECT_NEAR(solver.systemMatrix().coeff(0, 0), 10.7251266f, 1e-5f);
+    EXPECT_NEAR(solver.rightHandSide()[0], 2534.03038f, 1e-3f);
 }
 
 // The lowest and highest temperature on the grid.
@@ -160,17 +159,17 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
     CellGrid grid = initialCondition(c.initialCondition, 120, 90);  // 40 x 30 cells
     const auto [lowest, highest] = temperatureRange(grid);
     ConductionSolver solver;
-    solver.timeStep = 0.0f;
+    solver.setTimeStep(0.0f);
     if (c.directOnly) {
-        solver.iterationCap = 0;
+        solver.setIterationCap(0);
     }
 
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
-        EXPECT_EQ(solver.lastStep.directSolve, c.directOnly) << "step " << stepNumber;
+        const pelmora::testing::RecordingSink said;
+        solver.step(grid, materials);
+        EXPECT_EQ(said.text(), "");
+        ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
+        EXPECT_EQ(solver.lastStep().directSolve, c.directOnly) << "step " << stepNumber;
         const auto [low, high] = temperatureRange(grid);
         EXPECT_GE(low, lowest - c.tolerance) << "step " << stepNumber;
         EXPECT_LE(high, highest + c.tolerance) << "step " << stepNumber;
@@ -224,10 +223,10 @@ TEST_P(MaximumPrinciple, NoTemperatureLeavesTheInitialRange)
     // leaves errors of order 1e-3 K, well inside this slack.
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
-        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
-        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
+        const pelmora::testing::RecordingSink said;
+        solver.step(grid, materials);
+        ASSERT_EQ(said.text(), "") << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
         for (const auto& column : grid) {
             for (const Cell& cell : column) {
                 ASSERT_GE(cell.temperature, lowest - slack) << "step " << stepNumber;
@@ -260,8 +259,9 @@ TEST(TimeStep, LargerStepChangesTheFieldLessPerStep)
     for (const float timeStep : {0.001f, 0.1f, 10.0f, 1000.0f}) {
         CellGrid grid = start;
         ConductionSolver solver;
-        solver.timeStep = timeStep;
-        solver.step(grid, materials, true);
+        solver.setTimeStep(timeStep);
+        solver.restart();
+        solver.step(grid, materials);
         const float change = largestChange(start, grid);
         EXPECT_LT(change, previousChange) << "time step " << timeStep;
         previousChange = change;
@@ -278,10 +278,11 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     CellGrid grid = initialCondition(2, 120, 90);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
+    solver.restart();
+    solver.step(grid, materials);
     const CellGrid afterFirst = grid;
-    solver.step(grid, materials, false);
-    ASSERT_TRUE(solver.lastStep.solved);
+    solver.step(grid, materials);
+    ASSERT_TRUE(solver.lastStep().solved);
 
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
         const bool right = cell.fixedTemperature
@@ -294,46 +295,65 @@ TEST(Step, WriteBackKeepsThePreviousTemperatureAndLeavesFixedCellsAlone)
     }));
 }
 
-TEST(Rebuild, HappensOnResetOrChangedShapeOnly)
+// Whatever changes the plate's structure marks the grid; the step renumbers
+// from that mark, and from the user's reset, and from nothing else.
+TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
 {
-    const MaterialLibrary materials = aluminium();
     ConductionSolver solver;
     CellGrid grid = initialCondition(0, 60, 45);  // 20 x 15
+    EXPECT_TRUE(solver.renumber(grid));  // nothing numbered yet
+    EXPECT_EQ(solver.unknowns(), 18 * 13);
+    EXPECT_FALSE(solver.renumber(grid));
+    solver.restart();
+    EXPECT_TRUE(solver.renumber(grid));
+    EXPECT_FALSE(solver.renumber(grid));
 
-    EXPECT_TRUE(solver.renumber(grid, false));  // nothing numbered yet
-    EXPECT_EQ(solver.unknownCount, 18 * 13);
-    EXPECT_FALSE(solver.renumber(grid, false));
-    EXPECT_TRUE(solver.renumber(grid, true));
+    // Loading another plate of the same size: the lattice fixes more cells.
+    fillInitialCondition(grid, 3, 60, 45);
+    EXPECT_TRUE(solver.renumber(grid));
+    EXPECT_LT(solver.unknowns(), 18 * 13);
 
-    // Same width, reset not asked: the old numbering is reused as it stands,
-    // even though the lattice fixes more cells.
-    CellGrid lattice = initialCondition(3, 60, 45);
-    EXPECT_FALSE(solver.renumber(lattice, false));
-    EXPECT_EQ(solver.unknownCount, 18 * 13);
-    EXPECT_TRUE(solver.renumber(lattice, true));
-    EXPECT_LT(solver.unknownCount, 18 * 13);
+    // A stroke that changes cells, then the same stroke again, which does not.
+    fillInitialCondition(grid, 0, 60, 45);
+    EXPECT_TRUE(solver.renumber(grid));
+    ASSERT_TRUE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
+    EXPECT_TRUE(solver.renumber(grid));
+    EXPECT_EQ(solver.unknowns(), 18 * 13 - 13);  // the brush's disc
+    ASSERT_FALSE(paintStroke(grid, {10.0, 7.0}, {10.0, 7.0}, PaintKind::Hot));
+    EXPECT_FALSE(solver.renumber(grid));
+    ASSERT_TRUE(paintMaterial(grid, {4.0, 4.0}, {4.0, 4.0}, 1));
+    EXPECT_TRUE(solver.renumber(grid));
+
+    // Another grid, even one like the last, is numbered anew.
+    CellGrid other = initialCondition(0, 60, 45);
+    EXPECT_TRUE(solver.renumber(other));
+    EXPECT_EQ(solver.unknowns(), 18 * 13);
 
     CellGrid wider = initialCondition(0, 63, 45);
-    EXPECT_TRUE(solver.renumber(wider, false));
-    EXPECT_EQ(solver.unknownCount, 19 * 13);
+    EXPECT_TRUE(solver.renumber(wider));
+    EXPECT_EQ(solver.unknowns(), 19 * 13);
 
-    // A changed column length with the same width would read past the end of
-    // the old numbering's columns.
-    CellGrid taller = initialCondition(0, 63, 60);
-    EXPECT_TRUE(solver.renumber(taller, false));
-    EXPECT_EQ(solver.unknownCount, 19 * 18);
+    // A column resized in place, without the mark, would make the old
+    // numbering read past the end of its columns.
+    EXPECT_FALSE(solver.renumber(wider));
+    for (std::size_t i = 0; i < wider.size(); ++i) {
+        wider[i].resize(20);
+    }
+    EXPECT_TRUE(solver.renumber(wider));
+    EXPECT_EQ(solver.unknowns(), 21 * 20 - 2 * 15 - 19 * 2);  // the new rows are free
 }
 
 TEST(Rebuild, NumberingRunsColumnByColumnSkippingFixedCells)
 {
     ConductionSolver solver;
     const CellGrid grid = initialCondition(0, 12, 12);  // 4 x 4, 2 x 2 free
-    solver.renumber(grid, true);
-    EXPECT_EQ(solver.unknownIndex[0], (std::vector<std::int32_t>{-1, -1, -1, -1}));
-    EXPECT_EQ(solver.unknownIndex[1], (std::vector<std::int32_t>{-1, 0, 1, -1}));
-    EXPECT_EQ(solver.unknownIndex[2], (std::vector<std::int32_t>{-1, 2, 3, -1}));
-    EXPECT_EQ(solver.matrix.rows(), 4);
-    EXPECT_EQ(solver.rhs.size(), 4);
+    solver.restart();
+    solver.renumber(grid);
+    EXPECT_EQ(solver.numbering()[0], (std::vector<std::int32_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(solver.numbering()[1], (std::vector<std::int32_t>{-1, 0, 1, -1}));
+    EXPECT_EQ(solver.numbering()[2], (std::vector<std::int32_t>{-1, 2, 3, -1}));
+    EXPECT_EQ(solver.systemMatrix().rows(), 4);
+    EXPECT_EQ(solver.rightHandSide().size(), 4);
 }
 
 struct DegenerateCase {
@@ -357,8 +377,9 @@ TEST_P(DegenerateGrid, StepsWithoutHarm)
     CellGrid grid = initialCondition(GetParam().initialCondition, GetParam().width, GetParam().height);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
-    solver.step(grid, materials, false);
+    solver.restart();
+    solver.step(grid, materials);
+    solver.step(grid, materials);
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             EXPECT_TRUE(std::isfinite(grid[i][j].temperature));
@@ -384,8 +405,9 @@ TEST(Step, EveryCellFixedLeavesTheGridUnchanged)
     CellGrid grid = initialCondition(0, 6, 6);
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.step(grid, materials, true);
-    EXPECT_EQ(solver.unknownCount, 0);
+    solver.restart();
+    solver.step(grid, materials);
+    EXPECT_EQ(solver.unknowns(), 0);
     EXPECT_EQ(largestChange(start, grid), 0.0f);
 }
 
@@ -396,19 +418,20 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
     grid[2][1].temperature = 50.0f;
     grid[2][1].previousTemperature = 50.0f;
     ConductionSolver solver;
-    solver.timeStep = 1e6f;  // keeps the cold cell cold for the second step
+    solver.setTimeStep(1e6f);  // keeps the cold cell cold for the second step
 
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    const std::string first = ::testing::internal::GetCapturedStdout();
+    const pelmora::testing::RecordingSink said;
+    solver.restart();
+    solver.step(grid, materials);
+    const std::string first = said.text();
     EXPECT_EQ(first,
               "Temperature of 50 is out of range for the density of Aluminum.\n"
               "Temperature of 50 is out of range for the heat capacity of Aluminum.\n"
               "Temperature of 50 is out of range for the thermal conductivity of Aluminum.\n");
 
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, false);
-    const std::string second = ::testing::internal::GetCapturedStdout();
+    const pelmora::testing::RecordingSink saidLater;
+    solver.step(grid, materials);
+    const std::string second = saidLater.text();
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 3);
     EXPECT_NE(second.find(" is out of range for the thermal conductivity of Aluminum."), std::string::npos);
 }
@@ -417,8 +440,8 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
 // The assembled system solved independently: dense LU in double precision.
 Eigen::VectorXd denseSolution(const ConductionSolver& solver)
 {
-    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
-    return dense.partialPivLu().solve(solver.rhs.cast<double>());
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
+    return dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
 }
 
 // The largest difference between the free cells' temperatures and `expected`.
@@ -427,7 +450,7 @@ double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, co
     double deviation = 0.0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const std::int32_t p = solver.unknownIndex[i][j];
+            const std::int32_t p = solver.numbering()[i][j];
             if (p != -1) {
                 deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
             }
@@ -482,24 +505,24 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = GetParam().grid();
     ConductionSolver solver;
-    solver.iterationCap = 3;
+    solver.setIterationCap(3);
     // s near 1: the free corners of the unsymmetric grid, whose missing slots
     // act as 0 K, then stay inside the table over these steps.
-    solver.timeStep = 0.1f;
+    solver.setTimeStep(0.1f);
 
     for (int stepNumber = 0; stepNumber < 2; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-        ASSERT_TRUE(solver.lastStep.solved);
-        EXPECT_FALSE(solver.lastStep.converged);
-        EXPECT_TRUE(solver.lastStep.directSolve);
-        EXPECT_GT(solver.lastStep.iterations, 0);
-        EXPECT_LE(solver.lastStep.iterations, 3);
-        EXPECT_EQ(solver.directSolver.usesCholesky(), GetParam().cholesky);
+        const pelmora::testing::RecordingSink said;
+        solver.step(grid, materials);
+        EXPECT_EQ(said.text(), "");
+        ASSERT_TRUE(solver.lastStep().solved);
+        EXPECT_FALSE(solver.lastStep().converged);
+        EXPECT_TRUE(solver.lastStep().directSolve);
+        EXPECT_GT(solver.lastStep().iterations, 0);
+        EXPECT_LE(solver.lastStep().iterations, 3);
+        EXPECT_EQ(solver.fallback().usesCholesky(), GetParam().cholesky);
         EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3) << "step " << stepNumber;
     }
-    EXPECT_EQ(solver.directSolver.analyses, 1);
+    EXPECT_EQ(solver.fallback().analyses(), 1);
 
     // A reset analyses anew, even where the pattern stays: without its
     // insulators the same grid has the same entries, but none doubled.
@@ -508,9 +531,10 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
             cell.insulator = false;
         }
     }
-    solver.step(grid, materials, true);
-    EXPECT_TRUE(solver.lastStep.directSolve);
-    EXPECT_EQ(solver.directSolver.analyses, 2);
+    solver.restart();
+    solver.step(grid, materials);
+    EXPECT_TRUE(solver.lastStep().directSolve);
+    EXPECT_EQ(solver.fallback().analyses(), 2);
     EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
 }
 
@@ -526,20 +550,21 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(0, 120, 90);
     ConductionSolver solver;
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    const Eigen::VectorXf guess = solver.solution;
+    const Eigen::VectorXf guess = solver.currentSolution();
     ASSERT_TRUE(solver.solve());
 
     Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
     reference.setTolerance(1.1920929e-07f);
-    reference.compute(solver.matrix);
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    reference.compute(solver.systemMatrix());
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
     ASSERT_EQ(reference.info(), Eigen::Success);
-    EXPECT_EQ(solver.lastStep.attempts, 1);
-    EXPECT_EQ(solver.lastStep.iterations, reference.iterations());
-    EXPECT_TRUE(solver.solution == expected);
+    EXPECT_EQ(solver.lastStep().attempts, 1);
+    EXPECT_EQ(solver.lastStep().iterations, reference.iterations());
+    EXPECT_TRUE(solver.currentSolution() == expected);
 }
 
 // At a time step of 1e-7, s is about 1e-6, and the single-precision diagonal
@@ -551,26 +576,27 @@ TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(1, 180, 120);
     ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    solver.iterationCap = 0;  // the direct solve every step
-    solver.step(grid, materials, true);
-    solver.step(grid, materials, false);
+    solver.setTimeStep(0.0f);
+    solver.setIterationCap(0);  // the direct solve every step
+    solver.restart();
+    solver.step(grid, materials);
+    solver.step(grid, materials);
     ASSERT_LT(temperatureRange(grid).second - temperatureRange(grid).first, 1e-3f);
 
-    solver.timeStep = 1e-7f;
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(solver.lastStep.solved);
+    solver.setTimeStep(1e-7f);
+    const pelmora::testing::RecordingSink said;
+    solver.step(grid, materials);
+    EXPECT_EQ(said.text(), "");
+    ASSERT_TRUE(solver.lastStep().solved);
     EXPECT_LT(temperatureRange(grid).first, 200.0f - 0.02f);
 
     // Independently: BiCGSTAB in double with an incomplete LU, to a residual
     // far below what single precision can see.
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> reference;
     reference.setTolerance(1e-13);
-    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    const Eigen::SparseMatrix<double> matrix = solver.systemMatrix().cast<double>();
     reference.compute(matrix);
-    const Eigen::VectorXd expected = reference.solve(solver.rhs.cast<double>());
+    const Eigen::VectorXd expected = reference.solve(solver.rightHandSide().cast<double>());
     ASSERT_EQ(reference.info(), Eigen::Success);
     EXPECT_LT(largestDeviation(solver, grid, expected), 1e-3);
 }
@@ -622,21 +648,23 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     CellGrid grid = c.grid();
     const CellGrid start = grid;
     ConductionSolver solver;
-    solver.timeStep = c.timeStep;
+    solver.setTimeStep(c.timeStep);
 
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    EXPECT_FALSE(solver.lastStep.solved);
-    EXPECT_TRUE(solver.lastStep.directSolve);
-    solver.step(grid, materials, false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+    const pelmora::testing::RecordingSink said;
+    solver.restart();
+    solver.step(grid, materials);
+    EXPECT_FALSE(solver.lastStep().solved);
+    EXPECT_TRUE(solver.lastStep().directSolve);
+    solver.step(grid, materials);
+    EXPECT_EQ(said.text(), c.warning);
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
         return sameCell(cell, start[i][j]) ? std::string() : std::string("changed");
     }));
 
-    ::testing::internal::CaptureStdout();
-    solver.step(grid, materials, true);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.warning);
+    const pelmora::testing::RecordingSink saidLater;
+    solver.restart();
+    solver.step(grid, materials);
+    EXPECT_EQ(saidLater.text(), c.warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(

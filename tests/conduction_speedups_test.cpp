@@ -7,9 +7,11 @@
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseLU>
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
+#include "solver/DirectSolver.h"
 #include "sim/PlateEditing.h"
 #include "AssembledSystem.h"
 #include "GridChecks.h"
@@ -19,21 +21,16 @@ namespace {
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
 
-constexpr float tolerance = 1.1920929e-07f;
-
-const MaterialLibrary& aluminium()
-{
-    static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
-    return library;
-}
+using pelmora::testing::aluminium;
+using pelmora::testing::stepTolerance;
 
 // The step's system solved from scratch, independently of the fallback's
 // scaling and reuse: sparse LU in double precision.
 Eigen::VectorXd freshSolution(const ConductionSolver& solver)
 {
-    const Eigen::SparseMatrix<double> matrix = solver.matrix.cast<double>();
+    const Eigen::SparseMatrix<double> matrix = solver.systemMatrix().cast<double>();
     Eigen::SparseLU<Eigen::SparseMatrix<double>> lu(matrix);
-    return lu.solve(solver.rhs.cast<double>());
+    return lu.solve(solver.rightHandSide().cast<double>());
 }
 
 // FixedLeftEdge on 40 x 30 cells at time step 1e-6, with a cap of three
@@ -46,24 +43,69 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     int skipped = 0;
     for (int frame = 1; frame <= 20; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
-        solver.step(grid, aluminium(), frame == 1);
-        ASSERT_TRUE(solver.lastStep.solved);
-        ASSERT_TRUE(solver.lastStep.directSolve);
-        skipped += solver.lastStep.skippedBiCGSTAB ? 1 : 0;
+        solver.step(grid, aluminium());
+        ASSERT_TRUE(solver.lastStep().solved);
+        ASSERT_TRUE(solver.lastStep().directSolve);
+        skipped += solver.lastStep().skippedBiCGSTAB ? 1 : 0;
         const Eigen::VectorXd expected = freshSolution(solver);
-        EXPECT_LT((solver.directSolver.solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
+        EXPECT_LT((solver.fallback().solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
         if (frame > 1) {
-            EXPECT_GT(solver.directSolver.lastIterations, 0);
+            EXPECT_GT(solver.fallback().lastIterations(), 0);
         }
     }
-    EXPECT_EQ(solver.directSolver.factorisations, 1);
+    EXPECT_EQ(solver.fallback().factorisations(), 1);
     EXPECT_GT(skipped, 10);
 }
+
+// A chain of 40 cells, the stencil's 1-D analogue: diagonal s + 0.5, each
+// neighbour -0.25, fixed temperatures 200..300 with a 5 K bump, on the
+// right-hand side s times them.
+DirectSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
+{
+    constexpr int n = 40;
+    std::vector<Eigen::Triplet<float>> entries;
+    rhs.resize(n);
+    for (int i = 0; i < n; ++i) {
+        entries.emplace_back(i, i, s + 0.5f);
+        if (i > 0) {
+            entries.emplace_back(i, i - 1, -0.25f);
+            entries.emplace_back(i - 1, i, -0.25f);
+        }
+        rhs[i] = s * (200.0f + 100.0f * static_cast<float>(i) / (n - 1) + (i == n / 2 ? 5.0f : 0.0f));
+    }
+    DirectSolver::FloatMatrix matrix(n, n);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    return matrix;
+}
+
+// The next frame's system differs from the factorised one as a held frame's
+// does (s 0.1 -> 0.105): preconditioned by the earlier factor, each
+// iteration's correction is about a hundredth of the last (worked out
+// independently: 2.6 K, 0.02, 2e-4, 3e-6, 3e-8), so stopping once no
+// correction exceeds 1e-7 K leaves an error below 1e-9 K, while stopping at
+// 1e-3 K would leave about 3e-6 K.
+TEST(HeldFallback, IteratesUntilNoCorrectionExceedsATenthOfAMicrokelvin)
+{
+    DirectSolver direct;
+    const Eigen::VectorXd unscaled = Eigen::VectorXd::Ones(40);
+    Eigen::VectorXf rhs;
+    Eigen::VectorXf solution;
+    ASSERT_TRUE(direct.solve(heldChain(0.1f, rhs), rhs, unscaled, solution));
+    const DirectSolver::FloatMatrix next = heldChain(0.105f, rhs);
+    ASSERT_TRUE(direct.solve(next, rhs, unscaled, solution));
+    ASSERT_EQ(direct.factorisations(), 1);  // iterated on the first factor
+    EXPECT_GE(direct.lastIterations(), 4);
+
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(next.cast<double>());
+    const Eigen::VectorXd exact = dense.partialPivLu().solve(rhs.cast<double>());
+    EXPECT_LT((direct.solutionInDouble() - exact).cwiseAbs().maxCoeff(), 1e-8);
+}
+
 
 // The frames after one that needed the fallback skip BiCGSTAB, trying it
 // only now and then; a new time step or a new numbering goes through
@@ -72,13 +114,16 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     std::string tried;
     const auto step = [&](bool reset) {
-        solver.step(grid, aluminium(), reset);
-        tried += solver.lastStep.skippedBiCGSTAB ? '-' : 'B';
-        EXPECT_TRUE(solver.lastStep.directSolve);
+        if (reset) {
+            solver.restart();
+        }
+        solver.step(grid, aluminium());
+        tried += solver.lastStep().skippedBiCGSTAB ? '-' : 'B';
+        EXPECT_TRUE(solver.lastStep().directSolve);
     };
     for (int frame = 1; frame <= 8; ++frame) {
         step(frame == 1);
@@ -86,7 +131,7 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
     EXPECT_EQ(tried, "BB-B---B");  // the 1st, 3rd and 7th held frames try again
 
     tried.clear();
-    solver.timeStep = 1e-7f;
+    solver.setTimeStep(1e-7f);
     step(false);
     step(false);
     step(false);
@@ -105,19 +150,19 @@ TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 1e-6f;
-    solver.iterationCap = 3;
+    solver.setTimeStep(1e-6f);
+    solver.setIterationCap(3);
     for (int frame = 1; frame <= 3; ++frame) {
-        solver.step(grid, aluminium(), frame == 1);
+        solver.step(grid, aluminium());
     }
-    ASSERT_TRUE(solver.lastStep.skippedBiCGSTAB);
+    ASSERT_TRUE(solver.lastStep().skippedBiCGSTAB);
 
-    solver.iterationCap = 300;
-    solver.timeStep = 0.001f;
-    solver.step(grid, aluminium(), false);
-    EXPECT_TRUE(solver.lastStep.converged);
-    EXPECT_FALSE(solver.lastStep.directSolve);
-    EXPECT_GT(solver.lastStep.iterations, 3);
+    solver.setIterationCap(300);
+    solver.setTimeStep(0.001f);
+    solver.step(grid, aluminium());
+    EXPECT_TRUE(solver.lastStep().converged);
+    EXPECT_FALSE(solver.lastStep().directSolve);
+    EXPECT_GT(solver.lastStep().iterations, 3);
 }
 
 // A held frame whose retry converges ends the hold: the next frame is a
@@ -126,18 +171,19 @@ TEST(HeldFallback, RetryThatConvergesEndsTheHold)
 {
     CellGrid grid = initialCondition(1, 120, 90);
     ConductionSolver solver;
-    solver.timeStep = 0.001f;
-    solver.iterationCap = 3;
-    solver.step(grid, aluminium(), true);
-    ASSERT_TRUE(solver.lastStep.directSolve);
-    solver.iterationCap = 300;  // the retry of the next frame now has room
-    solver.step(grid, aluminium(), false);
-    EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
-    EXPECT_TRUE(solver.lastStep.converged);
+    solver.setTimeStep(0.001f);
+    solver.setIterationCap(3);
+    solver.restart();
+    solver.step(grid, aluminium());
+    ASSERT_TRUE(solver.lastStep().directSolve);
+    solver.setIterationCap(300);  // the retry of the next frame now has room
+    solver.step(grid, aluminium());
+    EXPECT_FALSE(solver.lastStep().skippedBiCGSTAB);
+    EXPECT_TRUE(solver.lastStep().converged);
     for (int frame = 0; frame < 3; ++frame) {
-        solver.step(grid, aluminium(), false);
-        EXPECT_FALSE(solver.lastStep.skippedBiCGSTAB);
-        EXPECT_TRUE(solver.lastStep.converged);
+        solver.step(grid, aluminium());
+        EXPECT_FALSE(solver.lastStep().skippedBiCGSTAB);
+        EXPECT_TRUE(solver.lastStep().converged);
     }
 }
 
@@ -149,28 +195,29 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
 {
     CellGrid grid = initialCondition(0, 360, 270);
     ConductionSolver solver;
-    solver.renumber(grid, true);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, aluminium());
     solver.buildMatrix();
-    const Eigen::VectorXf guess = solver.solution;
+    const Eigen::VectorXf guess = solver.currentSolution();
 
     Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-    reference.setTolerance(tolerance);
-    reference.setMaxIterations(solver.unknownCount);
-    reference.compute(solver.matrix);
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, guess);
+    reference.setTolerance(stepTolerance);
+    reference.setMaxIterations(solver.unknowns());
+    reference.compute(solver.systemMatrix());
+    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
     ASSERT_EQ(reference.info(), Eigen::Success);
     const long long needed = reference.iterations();
 
     ASSERT_TRUE(solver.solve(needed));
-    EXPECT_EQ(solver.lastStep.attempts, 1);
-    EXPECT_EQ(solver.lastStep.iterations, needed);
-    EXPECT_TRUE(sameBits(solver.solution, expected));
+    EXPECT_EQ(solver.lastStep().attempts, 1);
+    EXPECT_EQ(solver.lastStep().iterations, needed);
+    EXPECT_TRUE(sameBits(solver.currentSolution(), expected));
 
-    solver.solution = guess;
+    solver.startFrom(guess);
     EXPECT_FALSE(solver.solve(needed - 1));
-    EXPECT_EQ(solver.lastStep.iterations, needed - 1);
-    EXPECT_FALSE(solver.lastStep.converged);
+    EXPECT_EQ(solver.lastStep().iterations, needed - 1);
+    EXPECT_FALSE(solver.lastStep().converged);
     EXPECT_TRUE(solver.solveDirectly());
 }
 
@@ -190,26 +237,26 @@ TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
         CellGrid grid = initialCondition(index, 300, 180);
         ConductionSolver solver;
         for (int frame = 1; frame <= 3; ++frame) {
-            solver.step(grid, aluminium(), frame == 1);
-            ASSERT_TRUE(solver.lastStep.converged);
+            solver.step(grid, aluminium());
+            ASSERT_TRUE(solver.lastStep().converged);
 
             // The same frame's system, assembled afresh and solved by Eigen.
             Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-            reference.setTolerance(tolerance);
-            reference.setMaxIterations(solver.unknownCount);
-            reference.compute(solver.matrix);
-            Eigen::VectorXf expected(solver.unknownCount);
+            reference.setTolerance(stepTolerance);
+            reference.setMaxIterations(solver.unknowns());
+            reference.compute(solver.systemMatrix());
+            Eigen::VectorXf expected(solver.unknowns());
             for (std::size_t i = 0; i < grid.size(); ++i) {
                 for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                    const std::int32_t p = solver.unknownIndex[i][j];
+                    const std::int32_t p = solver.numbering()[i][j];
                     if (p != -1) {
                         expected[p] = grid[i][j].previousTemperature;
                     }
                 }
             }
-            expected = reference.solveWithGuess(solver.rhs, Eigen::VectorXf(expected));
-            EXPECT_EQ(reference.iterations(), solver.lastStep.iterations);
-            EXPECT_TRUE(sameBits(solver.solution, expected)) << "frame " << frame;
+            expected = reference.solveWithGuess(solver.rightHandSide(), Eigen::VectorXf(expected));
+            EXPECT_EQ(reference.iterations(), solver.lastStep().iterations);
+            EXPECT_TRUE(sameBits(solver.currentSolution(), expected)) << "frame " << frame;
         }
     }
 }
@@ -236,20 +283,21 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
             }
         }
         ConductionSolver solver;
-        solver.timeStep = 1e-4f;
+        solver.setTimeStep(1e-4f);
         for (int frame = 1; frame <= 3; ++frame) {
-            solver.step(grid, materials, frame == 1);
+            solver.step(grid, materials);
         }
         solver.assemble(grid, materials);
         solver.buildMatrix();
 
         ConductionSolver fresh;
-        fresh.timeStep = solver.timeStep;
-        fresh.renumber(grid, true);
+        fresh.setTimeStep(solver.timeStep());
+        fresh.restart();
+        fresh.renumber(grid);
         fresh.assemble(grid, materials);
         fresh.buildMatrix();
-        EXPECT_TRUE(sameBits(solver.matrix, fresh.matrix));
-        EXPECT_TRUE(sameBits(solver.rhs, fresh.rhs));
+        EXPECT_TRUE(sameBits(solver.systemMatrix(), fresh.systemMatrix()));
+        EXPECT_TRUE(sameBits(solver.rightHandSide(), fresh.rightHandSide()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "GridChecks.h"
 #include "sim/InitialConditions.h"
@@ -37,9 +38,9 @@ class EveryInitialCondition : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryInitialCondition, BuildsAClosedRectangularPlate)
 {
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     const CellGrid grid = load(GetParam());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no cell has both flags
+    EXPECT_EQ(said.text(), "");  // no cell has both flags
 
     ASSERT_EQ(grid.size(), columns);
     for (std::size_t i = 0; i < columns; ++i) {
@@ -235,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, TinySettings,
 TEST(SetCell, BothFlagsWarnButTheCellIsKept)
 {
     Cell cell;
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     setCell(cell, 250.0f, true, true);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(said.text(),
               "Warning: A cell cannot have fixed temperature and be an insulator!\n"
               "Check your initial condition setting!\n");
     EXPECT_TRUE(cell.fixedTemperature);
@@ -245,9 +246,9 @@ TEST(SetCell, BothFlagsWarnButTheCellIsKept)
     EXPECT_EQ(cell.temperature, 250.0f);
     EXPECT_EQ(cell.previousTemperature, 250.0f);
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink saidLater;
     setCell(cell, 210.0f, false, true);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(saidLater.text(), "");
 }
 
 } // namespace

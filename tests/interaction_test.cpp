@@ -100,9 +100,9 @@ protected:
         if (shift) {
             ASSERT_TRUE(program->keyDown("shift"));
         }
-        movePointer(from.x, from.y);
+        ASSERT_NO_FATAL_FAILURE(movePointer(from.x, from.y));
         ASSERT_TRUE(program->buttonDown(button));
-        movePointer(to.x, to.y);
+        ASSERT_NO_FATAL_FAILURE(movePointer(to.x, to.y));
         ASSERT_TRUE(program->buttonUp(button));
         if (shift) {
             ASSERT_TRUE(program->keyUp("shift"));
@@ -156,10 +156,10 @@ TEST_P(Painting, LeavesItsLineOnTheField)
 {
     const PaintingCase& c = GetParam();
     for (const char* key = c.keys; *key != '\0'; ++key) {
-        press(std::string(1, *key));
+        ASSERT_NO_FATAL_FAILURE(press(std::string(1, *key)));
     }
     for (const Stroke& s : c.strokes) {
-        stroke(s.button, s.shift, s.from, s.to);
+        ASSERT_NO_FATAL_FAILURE(stroke(s.button, s.shift, s.from, s.to));
     }
     movePointerAway();
     const Stroke& last = c.strokes.back();
@@ -170,7 +170,7 @@ TEST_P(Painting, LeavesItsLineOnTheField)
 
     // Painting writes nothing, and no solve is rejected.
     EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 bool isGrey(sf::Color c)
@@ -222,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
 // While the pointer moves with no button down, nothing is painted.
 TEST_F(InteractiveProgram, MovingWithoutAButtonPaintsNothing)
 {
-    press("3");  // HotBlock: a known field, with no magenta outside the block
-    movePointer(20, 230);
-    movePointer(440, 230);
+    ASSERT_NO_FATAL_FAILURE(press("3"));  // HotBlock: a known field, with no magenta outside the block
+    ASSERT_NO_FATAL_FAILURE(movePointer(20, 230));
+    ASSERT_NO_FATAL_FAILURE(movePointer(440, 230));
     movePointerAway();
     const sf::Image image = screenshot();
     EXPECT_EQ(countColour(image, magenta, 0, 200, openingWidth, openingHeight), 0u);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // ---------------------------------------------------------------------------
@@ -255,11 +255,11 @@ TEST_P(PaintingResized, PaintsUnderThePointer)
     const ResizedCase& c = GetParam();
     ASSERT_TRUE(program->resize(1200, 600));
     if (c.pressOne) {
-        press("1");
+        ASSERT_NO_FATAL_FAILURE(press("1"));
         ASSERT_TRUE((*program)->waitForOutput("(x, y): 400, 200\n", 10s)) << output();
     }
     const sf::Vector2i click(700, 350);
-    movePointer(click.x, click.y);
+    ASSERT_NO_FATAL_FAILURE(movePointer(click.x, click.y));
     ASSERT_TRUE(program->buttonDown(1));
     ASSERT_TRUE(program->buttonUp(1));
     movePointerAway();
@@ -283,7 +283,7 @@ TEST_P(PaintingResized, PaintsUnderThePointer)
     EXPECT_NEAR((top + bottom) / 2.0, click.y, c.cellHeight) << "magenta from y " << top << " to " << bottom;
     EXPECT_NEAR(right - left + 1, 5 * c.cellWidth, 1.5 * c.cellWidth);
     EXPECT_NEAR(bottom - top + 1, 5 * c.cellHeight, 1.5 * c.cellHeight);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,13 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InteractiveProgram, ProbeLineShowsOverTheFieldOnlyWhileThePointerIsThere)
 {
     EXPECT_FALSE(probeLineShown(screenshot())) << "with the pointer outside the window from the start";
-    movePointer(200, 150);
+    ASSERT_NO_FATAL_FAILURE(movePointer(200, 150));
     EXPECT_TRUE(probeLineShown(screenshot())) << "with the pointer over the field";
-    movePointer(openingWidth + 30, 100);
+    ASSERT_NO_FATAL_FAILURE(movePointer(openingWidth + 30, 100));
     EXPECT_FALSE(probeLineShown(screenshot())) << "after the pointer left the window";
-    movePointer(300, 200);
+    ASSERT_NO_FATAL_FAILURE(movePointer(300, 200));
     EXPECT_TRUE(probeLineShown(screenshot())) << "back over the field";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 struct ProbeCase {
@@ -324,10 +324,10 @@ class ProbeReading : public InteractiveProgram, public ::testing::WithParamInter
 TEST_P(ProbeReading, ReadsAFixedCell)
 {
     const ProbeCase& c = GetParam();
-    press(c.key);
-    movePointer(c.pointer.x, c.pointer.y);
+    ASSERT_NO_FATAL_FAILURE(press(c.key));
+    ASSERT_NO_FATAL_FAILURE(movePointer(c.pointer.x, c.pointer.y));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, c.expected, 30.0f, 45));
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedCells, ProbeReading,
@@ -345,20 +345,20 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
         };
     };
 
-    press("2");  // FixedLeftEdge: cools through its left edge for a long time
+    ASSERT_NO_FATAL_FAILURE(press("2"));  // FixedLeftEdge: cools through its left edge for a long time
     ASSERT_TRUE(program->waitFrames(5));
     const sf::Image running = screenshot();
     ASSERT_TRUE(program->waitFrames(10));
     ASSERT_FALSE(pixelsMatch(screenshot(), fieldOnly(running))) << "the field should still be changing";
 
-    press("space");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
     const sf::Image paused = screenshot();
     EXPECT_TRUE(showsLine(paused, numberKeyView, "0.001 (paused)", 20.0f, 60));
     ASSERT_TRUE(program->waitFrames(10));
     EXPECT_TRUE(pixelsMatch(screenshot(), fieldOnly(paused))) << "10 frames into the pause";
 
     // Painting shows at once and nothing else moves.
-    stroke(1, false, {200, 120}, {200, 120});
+    ASSERT_NO_FATAL_FAILURE(stroke(1, false, {200, 120}, {200, 120}));
     movePointerAway();
     const sf::Image painted = screenshot();
     EXPECT_EQ(painted.getPixel(200, 120), magenta);
@@ -368,14 +368,14 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
     })) << "the field outside the dab";
 
     // Up and Down scale the time step.
-    press("Up");
+    ASSERT_NO_FATAL_FAILURE(press("Up"));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "0.01 (paused)", 20.0f, 60));
-    press("Down");
+    ASSERT_NO_FATAL_FAILURE(press("Down"));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "0.001 (paused)", 20.0f, 60));
 
     // Space again: the field moves, and the cells painted in the pause stay
     // fixed, so the first step after it rebuilt its system.
-    press("space");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
     const sf::Image resumed = screenshot();
     EXPECT_TRUE(showsLine(resumed, numberKeyView, "0.001", 20.0f, 40));
     ASSERT_TRUE(program->waitFrames(10));
@@ -384,14 +384,14 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
     EXPECT_EQ(later.getPixel(200, 120), magenta) << "the dab painted in the pause";
 
     // A number key loads its condition in a pause, and that field is held too.
-    press("space");
-    press("3");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("3"));
     const sf::Image block = screenshot();
     EXPECT_EQ(block.getPixel(227, 128), magenta) << "HotBlock loaded while paused";
     ASSERT_TRUE(program->waitFrames(10));
     EXPECT_TRUE(pixelsMatch(screenshot(), fieldOnly(block))) << "HotBlock is held too";
 
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // ---------------------------------------------------------------------------
@@ -399,8 +399,8 @@ TEST_F(InteractiveProgram, PauseHoldsTheFieldWhilePaintingAndKeysStillWork)
 
 TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
 {
-    press("space");  // a still field, so the picture can be compared with the screen
-    press("p");
+    ASSERT_NO_FATAL_FAILURE(press("space"));  // a still field, so the picture can be compared with the screen
+    ASSERT_NO_FATAL_FAILURE(press("p"));
     ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", 10s)) << output();
     const sf::Image shown = screenshot();
     sf::Image first;
@@ -416,7 +416,7 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
     EXPECT_TRUE(showsLine(first, openingView, "0.001 (paused)", 20.0f, 60));
 
     ASSERT_TRUE(program->resize(700, 400));
-    press("p");
+    ASSERT_NO_FATAL_FAILURE(press("p"));
     ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-2.png.\n", 10s)) << output();
     sf::Image second;
     ASSERT_TRUE(second.loadFromFile(directory.pathOf("pelmora-2.png")));
@@ -430,7 +430,7 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
         return first.getPixel(x, y);
     })) << "the first picture was changed";
 
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
     EXPECT_EQ(output(),
               "Simulation console starting up.\n"
               "(x, y): 455, 256\n"
@@ -544,16 +544,16 @@ TEST_F(InteractiveProgram, PictureThatCannotBeWrittenGivesOneLineAndTheProgramGo
     }
     fs::remove_all(removed);
 
-    press("p");
+    ASSERT_NO_FATAL_FAILURE(press("p"));
     ASSERT_TRUE((*program)->waitForOutput("Error saving the window to pelmora-1.png!\n", 10s)) << output();
     ASSERT_TRUE(program->waitFrames(10)) << "no frames after the failed save";
-    press("p");
+    ASSERT_NO_FATAL_FAILURE(press("p"));
     ASSERT_TRUE((*program)->waitForOutput("Error saving the window to pelmora-1.png!\n"
                                           "Error saving the window to pelmora-1.png!\n",
                                           10s))
         << output();
 
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
     EXPECT_EQ(output(),
               "Simulation console starting up.\n"
               "(x, y): 455, 256\n"
@@ -583,11 +583,11 @@ TEST_P(Toggle, AppearsWithItsKeyAndGoesWithTheNext)
 {
     const ToggleCase& c = GetParam();
     EXPECT_EQ(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), 0u) << "hidden at start";
-    press(c.key);
+    ASSERT_NO_FATAL_FAILURE(press(c.key));
     EXPECT_GE(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), c.leastPanelPixels) << "shown";
-    press(c.key);
+    ASSERT_NO_FATAL_FAILURE(press(c.key));
     EXPECT_EQ(countColour(screenshot(), panelColour, c.x0, c.y0, c.x1, c.y1), 0u) << "hidden again";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -609,13 +609,13 @@ TEST_F(InteractiveProgram, HelpShowsEveryLineInTheOpeningWindow)
 
 TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
 {
-    press("l");
+    ASSERT_NO_FATAL_FAILURE(press("l"));
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Hue)) << "hue ramp";
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Grey)) << "grey ramp after T";
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Hue)) << "hue ramp after T, T";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // ---------------------------------------------------------------------------
@@ -630,7 +630,7 @@ protected:
     void materialStroke(sf::Vector2i from, sf::Vector2i to)
     {
         ASSERT_TRUE(program->keyDown("ctrl"));
-        stroke(1, false, from, to);
+        ASSERT_NO_FATAL_FAILURE(stroke(1, false, from, to));
         ASSERT_TRUE(program->keyUp("ctrl"));
     }
 };
@@ -640,41 +640,41 @@ protected:
 // copper (rows 253 to 255), so its cells carry the boundary line.
 TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLinesOutline)
 {
-    press("3");
+    ASSERT_NO_FATAL_FAILURE(press("3"));
     // Paused while the brush line is read: it shows for 3 s of wall time, and
     // under the sanitizers the first frames after a load take about a second
     // each, as many as a press and a pointer move wait for.
-    press("space");
-    press("m");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("m"));
     movePointerAway();
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "Brush: Copper", 40.0f, 75)) << "after M";
-    press("space");
-    materialStroke({100, 255}, {400, 255});
-    movePointer(200, 255);
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(materialStroke({100, 255}, {400, 255}));
+    ASSERT_NO_FATAL_FAILURE(movePointer(200, 255));
     const sf::Image painted = screenshot();
     EXPECT_TRUE(showsLine(painted, numberKeyView, "(200, 255): 200.0 Copper", 30.0f, 125));
     EXPECT_GT(countColour(painted, boundaryShade, 110, 252, 390, 253), 250u) << "no boundary line above the copper";
     EXPECT_EQ(countColour(painted, boundaryShade, 0, 0, openingWidth, 250), 0u) << "lines away from the copper";
 
-    press("b");
+    ASSERT_NO_FATAL_FAILURE(press("b"));
     EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u) << "B hides them";
-    press("b");
+    ASSERT_NO_FATAL_FAILURE(press("b"));
     EXPECT_GT(countColour(screenshot(), boundaryShade, 110, 252, 390, 253), 250u) << "B shows them again";
     EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // On a plate that is all aluminium, B and M change no pixel of the field and
 // the probe line carries no material.
 TEST_F(MaterialPainting, AllAluminiumPlateShowsNoLineAndAPlainProbe)
 {
-    press("3");
-    press("space");  // paused: the field keeps still
-    press("b");
-    movePointer(227, 128);
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));  // paused: the field keeps still
+    ASSERT_NO_FATAL_FAILURE(press("b"));
+    ASSERT_NO_FATAL_FAILURE(movePointer(227, 128));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "(227, 128): 300.0", 30.0f, 90));
     EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // The mean brightness, in the grey ramp, of row `y` from x0 to x1.
@@ -693,15 +693,15 @@ double meanBrightness(const sf::Image& image, unsigned y, unsigned x0, unsigned 
 // less of it in: the first 100 cells of the copper are warmer.
 TEST_F(MaterialPainting, HeatRunsFurtherAlongCopperThanAlongSteel)
 {
-    press("2");  // insulated edges but the left one
-    press("Down");  // time step 0.0001: more conduction per frame
-    press("m");
-    materialStroke({3, 70}, {440, 70});
-    press("m");
-    materialStroke({3, 190}, {440, 190});
-    stroke(1, false, {0, 70}, {0, 70});
-    stroke(1, false, {0, 190}, {0, 190});
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("2"));  // insulated edges but the left one
+    ASSERT_NO_FATAL_FAILURE(press("Down"));  // time step 0.0001: more conduction per frame
+    ASSERT_NO_FATAL_FAILURE(press("m"));
+    ASSERT_NO_FATAL_FAILURE(materialStroke({3, 70}, {440, 70}));
+    ASSERT_NO_FATAL_FAILURE(press("m"));
+    ASSERT_NO_FATAL_FAILURE(materialStroke({3, 190}, {440, 190}));
+    ASSERT_NO_FATAL_FAILURE(stroke(1, false, {0, 70}, {0, 70}));
+    ASSERT_NO_FATAL_FAILURE(stroke(1, false, {0, 190}, {0, 190}));
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     movePointerAway();
     ASSERT_TRUE(program->waitFrames(60));
     const sf::Image image = screenshot();
@@ -710,7 +710,7 @@ TEST_F(MaterialPainting, HeatRunsFurtherAlongCopperThanAlongSteel)
     // Both strips also lose heat to the aluminium around them and to the
     // cold left edge; copper still leads by about 15 levels (6 K) here.
     EXPECT_GT(copper, steel + 8.0) << "copper " << copper << ", steel " << steel << " (grey levels)";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 } // namespace

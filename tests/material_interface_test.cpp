@@ -10,13 +10,14 @@
 #include <Eigen/Dense>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "AssembledSystem.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
-#include "sim/ConductionSolver.h"
-#include "sim/DirectSolver.h"
+#include "solver/ConductionSolver.h"
+#include "solver/DirectSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
 
@@ -81,10 +82,11 @@ protected:
     std::vector<float> steadyState(CellGrid grid)
     {
         ConductionSolver solver;
-        solver.timeStep = 0.0f;
-        solver.iterationCap = 0;  // the exact solve, leaving only rounding to single precision
-        solver.step(grid, materials, true);
-        EXPECT_TRUE(solver.lastStep.solved);
+        solver.setTimeStep(0.0f);
+        solver.setIterationCap(0);  // the exact solve, leaving only rounding to single precision
+        solver.restart();
+        solver.step(grid, materials);
+        EXPECT_TRUE(solver.lastStep().solved);
         std::vector<float> row;
         for (const auto& column : grid) {
             EXPECT_EQ(column[0].temperature, column[1].temperature);  // insulated sides: no vertical flow
@@ -162,29 +164,30 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
     grid[2][0].materialIndex = 0;
 
     ConductionSolver solver;
-    solver.timeStep = 0.0f;
-    ::testing::internal::CaptureStdout();
-    solver.renumber(grid, true);
+    solver.setTimeStep(0.0f);
+    const pelmora::testing::RecordingSink said;
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(solver.mixedMaterials);
+    EXPECT_EQ(said.text(), "");
+    ASSERT_TRUE(solver.mixedMaterials());
 
-    const int top = solver.unknownIndex[1][0];
-    const int centre = solver.unknownIndex[1][1];
+    const int top = solver.numbering()[1][0];
+    const int centre = solver.numbering()[1][1];
     const double fromCentre = 0.5 * 260.0 / 360.0;
     const double fromCorner = 0.5 * 250.0 / 350.0;
-    EXPECT_NEAR(solver.matrix.coeff(top, centre), -2.0 * fromCentre, 1e-6);
-    EXPECT_NEAR(solver.matrix.coeff(top, top), 2.0 * fromCentre + fromCorner + 0.25, 1e-6);
-    EXPECT_NEAR(solver.rhs[top], fromCorner * 250.0 + 0.25 * 200.0, 1e-4);
+    EXPECT_NEAR(solver.systemMatrix().coeff(top, centre), -2.0 * fromCentre, 1e-6);
+    EXPECT_NEAR(solver.systemMatrix().coeff(top, top), 2.0 * fromCentre + fromCorner + 0.25, 1e-6);
+    EXPECT_NEAR(solver.rightHandSide()[top], fromCorner * 250.0 + 0.25 * 200.0, 1e-4);
 
     const double fromTop = 0.5 * 100.0 / 360.0;
-    EXPECT_NEAR(solver.matrix.coeff(centre, top), -fromTop, 1e-6);
-    EXPECT_NEAR(solver.matrix.coeff(centre, centre), fromTop + 0.75, 1e-6);
-    EXPECT_EQ(solver.rhs[centre], 0.25f * 220.0f + (0.25f * 220.0f + (0.25f * 220.0f + 0.0f)));
+    EXPECT_NEAR(solver.systemMatrix().coeff(centre, top), -fromTop, 1e-6);
+    EXPECT_NEAR(solver.systemMatrix().coeff(centre, centre), fromTop + 0.75, 1e-6);
+    EXPECT_EQ(solver.rightHandSide()[centre], 0.25f * 220.0f + (0.25f * 220.0f + (0.25f * 220.0f + 0.0f)));
 
     // The face carries the same flux seen from both sides: k_p w_pq = k_q w_qp.
-    EXPECT_NEAR(100.0 * -solver.matrix.coeff(top, centre) / 2.0, 260.0 * -solver.matrix.coeff(centre, top), 1e-3);
+    EXPECT_NEAR(100.0 * -solver.systemMatrix().coeff(top, centre) / 2.0, 260.0 * -solver.systemMatrix().coeff(centre, top), 1e-3);
 }
 
 // The plain stencil as it stands for a plate of one material, written out
@@ -236,8 +239,8 @@ class OneMaterialPlate : public ::testing::TestWithParam<std::int32_t> {};
 // A plate of one material, whichever it is and however many the library
 // holds, looks up no neighbour and steps exactly as the plain stencil: every
 // step's matrix and right-hand side, and the whole field after each step, bit
-// for bit. The reference field is stepped by a second solver that is handed
-// the plain stencil's system and solves it with the same code.
+// for bit. The reference field is stepped here: the plain stencil's system,
+// solved by Eigen's own BiCGSTAB.
 TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
 {
     const MaterialLibrary materials = shippedLibrary();
@@ -250,37 +253,50 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
     }
     CellGrid reference = grid;
     ConductionSolver solver;
-    ConductionSolver plain;
-    solver.timeStep = plain.timeStep = 0.01f;
+    solver.setTimeStep(0.01f);
+    // Numbers the reference's cells; the system is built and solved here.
+    ConductionSolver numbering;
     std::vector<Eigen::Triplet<float>> triplets;
 
     for (int stepNumber = 0; stepNumber < 20; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-        ASSERT_FALSE(solver.mixedMaterials);
+        const pelmora::testing::RecordingSink said;
+        solver.step(grid, materials);
+        EXPECT_EQ(said.text(), "");
+        ASSERT_FALSE(solver.mixedMaterials());
 
-        plain.renumber(reference, stepNumber == 0);
-        plainStencil(reference, materials, plain.timeStep, plain.unknownIndex, triplets, plain.rhs);
+        numbering.renumber(reference);
+        const auto& index = numbering.numbering();
+        const auto n = numbering.unknowns();
+        Eigen::VectorXf rhs(n);
+        Eigen::VectorXf start(n);
+        plainStencil(reference, materials, 0.01f, index, triplets, rhs);
         for (std::size_t i = 0; i < reference.size(); ++i) {
             for (std::size_t j = 0; j < reference[i].size(); ++j) {
-                if (plain.unknownIndex[i][j] != -1) {
-                    plain.solution[plain.unknownIndex[i][j]] = reference[i][j].temperature;
+                if (index[i][j] != -1) {
+                    start[index[i][j]] = reference[i][j].temperature;
                 }
             }
         }
-        plain.matrix.setFromTriplets(triplets.begin(), triplets.end());
-        ASSERT_TRUE(sameBits(solver.matrix, plain.matrix)) << "step " << stepNumber;
-        ASSERT_TRUE(sameBits(solver.rhs, plain.rhs)) << "step " << stepNumber;
+        ConductionSolver::SparseMatrix matrix(n, n);
+        matrix.setFromTriplets(triplets.begin(), triplets.end());
+        ASSERT_TRUE(sameBits(solver.systemMatrix(), matrix)) << "step " << stepNumber;
+        ASSERT_TRUE(sameBits(solver.rightHandSide(), rhs)) << "step " << stepNumber;
         // The step's solve is Eigen's BiCGSTAB, bit for bit, when its first
         // attempt converges.
-        ASSERT_TRUE(solver.lastStep.converged && solver.lastStep.attempts == 1) << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep().converged && solver.lastStep().attempts == 1) << "step " << stepNumber;
         Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
-        bicgstab.setTolerance(1.1920929e-07f);
-        bicgstab.compute(plain.matrix);
-        plain.solution = bicgstab.solveWithGuess(plain.rhs, Eigen::VectorXf(plain.solution));
+        bicgstab.setTolerance(pelmora::testing::stepTolerance);
+        bicgstab.compute(matrix);
+        const Eigen::VectorXf solution = bicgstab.solveWithGuess(rhs, start);
         ASSERT_EQ(bicgstab.info(), Eigen::Success);
-        plain.writeBack(reference);
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            for (std::size_t j = 0; j < reference[i].size(); ++j) {
+                if (index[i][j] != -1) {
+                    reference[i][j].previousTemperature = reference[i][j].temperature;
+                    reference[i][j].temperature = solution[index[i][j]];
+                }
+            }
+        }
         ASSERT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {
             const Cell& expected = reference[i][j];
             return sameCell(cell, expected)
@@ -321,11 +337,11 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
     ConductionSolver solver;
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
-        ::testing::internal::CaptureStdout();
-        solver.step(grid, materials, stepNumber == 0);
-        ASSERT_EQ(::testing::internal::GetCapturedStdout(), "") << "step " << stepNumber;
-        ASSERT_TRUE(solver.lastStep.solved) << "step " << stepNumber;
-        ASSERT_TRUE(solver.mixedMaterials);
+        const pelmora::testing::RecordingSink said;
+        solver.step(grid, materials);
+        ASSERT_EQ(said.text(), "") << "step " << stepNumber;
+        ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
+        ASSERT_TRUE(solver.mixedMaterials());
         EXPECT_TRUE(pelmora::testing::everyCell(grid, [&](std::size_t, std::size_t, const Cell& cell) {
             return cell.temperature >= lowest - slack && cell.temperature <= highest + slack
                        ? std::string()
@@ -346,21 +362,21 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
     const MaterialLibrary materials = shippedLibrary();
     CellGrid grid = paintedPlate();
     ConductionSolver solver;
-    solver.iterationCap = 3;
+    solver.setIterationCap(3);
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
-        solver.step(grid, materials, stepNumber == 0);
-        ASSERT_TRUE(solver.lastStep.solved);
-        ASSERT_TRUE(solver.lastStep.directSolve);
-        EXPECT_TRUE(solver.directSolver.usesCholesky());
-        EXPECT_GE(solver.directSolver.lastIterations, 1);
-        EXPECT_EQ(solver.lastStep.factorised, stepNumber == 0);
+        solver.step(grid, materials);
+        ASSERT_TRUE(solver.lastStep().solved);
+        ASSERT_TRUE(solver.lastStep().directSolve);
+        EXPECT_TRUE(solver.fallback().usesCholesky());
+        EXPECT_GE(solver.fallback().lastIterations(), 1);
+        EXPECT_EQ(solver.lastStep().factorised, stepNumber == 0);
 
-        const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.matrix.cast<double>());
-        const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rhs.cast<double>());
+        const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
+        const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
         double deviation = 0.0;
         for (std::size_t i = 0; i < grid.size(); ++i) {
             for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                const std::int32_t p = solver.unknownIndex[i][j];
+                const std::int32_t p = solver.numbering()[i][j];
                 if (p != -1) {
                     deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
                 }
@@ -368,8 +384,8 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         }
         EXPECT_LT(deviation, 1e-3) << "step " << stepNumber;
     }
-    EXPECT_EQ(solver.directSolver.analyses, 1);
-    EXPECT_EQ(solver.directSolver.factorisations, 1);
+    EXPECT_EQ(solver.fallback().analyses(), 1);
+    EXPECT_EQ(solver.fallback().factorisations(), 1);
 }
 
 // A matrix whose symmetric part is zero leaves nothing to precondition

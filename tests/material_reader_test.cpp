@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "ScratchDirectory.h"
 #include "materials/Material.h"
@@ -57,9 +58,9 @@ TEST_P(MaterialRead, ReadsUpToTheMarkerAndReportsFailures)
     ScratchDirectory directory;
     const std::string path = directory.writeFile("material.txt", c.contents);
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     const Material material(path);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_EQ(material.valid, c.valid);
     EXPECT_EQ(material.name, c.materialName);
@@ -81,9 +82,9 @@ TEST(MaterialRead, MissingFileReportsThePathUnchanged)
     ScratchDirectory directory;
     const std::string path = directory.pathOf("no such dir/../Aluminum Data.txt");
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     const Material material(path);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_FALSE(material.valid);
     EXPECT_EQ(material.name, "");
@@ -96,9 +97,9 @@ TEST(MaterialRead, DirectoryIsNotAMaterialFile)
     ScratchDirectory directory;
     const std::string path = directory.pathOf("");
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     const Material material(path);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_FALSE(material.valid);
     EXPECT_NE(output.find("Error reading a material data file named "), std::string::npos);
@@ -204,9 +205,9 @@ TEST(MaterialFolder, AppendsTheReadableFilesInNameOrderAndReportsTheOthers)
     directory.writeFile("materials/sub/c.txt", "Tin\n_end_\n");
     MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     loadMaterialFolder(library, folder);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_EQ(names(library), (std::vector<std::string>{"Aluminum", "First", "Second"}));
     EXPECT_EQ(library[2].rows.size(), 2u);
@@ -222,9 +223,9 @@ TEST(MaterialFolder, MissingOrEmptyFolderAddsNothingAndSaysNothing)
     directory.writeFile("plain file", "Copper\n_end_\n");
     for (const char* folder : {"missing", "empty", "plain file"}) {
         MaterialLibrary library;
-        ::testing::internal::CaptureStdout();
+        const pelmora::testing::RecordingSink said;
         loadMaterialFolder(library, directory.pathOf(folder));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << folder;
+        EXPECT_EQ(said.text(), "") << folder;
         EXPECT_TRUE(library.empty()) << folder;
     }
 }
@@ -234,9 +235,9 @@ TEST(MaterialFolder, MissingOrEmptyFolderAddsNothingAndSaysNothing)
 TEST(MaterialFolder, ShippedTablesLoadAfterAluminium)
 {
     MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     loadMaterialFolder(library, PELMORA_ASSETS "/materials");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(said.text(), "");
     ASSERT_EQ(names(library), (std::vector<std::string>{"Aluminum", "Copper", "Stainless steel"}));
     EXPECT_EQ(library[1].thermalConductivityAt(300.0f), 401.0f);
     EXPECT_EQ(library[1].heatCapacityAt(300.0f), 385.0f);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "RecordingSink.h"
 
 #include "ScratchDirectory.h"
 #include "materials/Material.h"
@@ -42,9 +43,9 @@ TEST_P(HeatCapacityLookup, InterpolatesOrReportsAndReturnsTheFirstRow)
     const Material material = makeMaterial(table);
     const LookupCase& c = GetParam();
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     const float value = material.heatCapacityAt(c.temperature);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_EQ(value, c.expected);
     if (c.inRange) {
@@ -78,11 +79,11 @@ TEST(PropertyLookup, OutOfRangeLinesNameTheProperty)
 {
     const Material material = makeMaterial(table);
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     EXPECT_EQ(material.densityAt(600.0f), 9.0f);
     EXPECT_EQ(material.heatCapacityAt(600.0f), 900.0f);
     EXPECT_EQ(material.thermalConductivityAt(0.1234567f), 1.0f);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
 
     EXPECT_EQ(output,
               "Temperature of 600 is out of range for the density of Aluminum.\n"
@@ -93,18 +94,18 @@ TEST(PropertyLookup, OutOfRangeLinesNameTheProperty)
 TEST(PropertyLookup, NaNTemperatureIsOutOfRange)
 {
     const Material material = makeMaterial(table);
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     EXPECT_EQ(material.densityAt(std::numeric_limits<float>::quiet_NaN()), 9.0f);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(said.text(),
               "Temperature of nan is out of range for the density of Aluminum.\n");
 }
 
 TEST(PropertyLookup, SingleRowIsAlwaysOutOfRange)
 {
     const Material material = makeMaterial("One row\n300 237 903 2.70\n_end_\n");
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     EXPECT_EQ(material.densityAt(300.0f), 2.70f);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(said.text(),
               "Temperature of 300 is out of range for the density of One row.\n");
 }
 
@@ -115,11 +116,11 @@ TEST(PropertyLookup, NoRowsGivesNaNWithALine)
     const Material material = makeMaterial("Empty\n_end_\n");
     ASSERT_TRUE(material.valid);
 
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     EXPECT_TRUE(std::isnan(material.densityAt(300.0f)));
     EXPECT_TRUE(std::isnan(material.heatCapacityAt(300.0f)));
     EXPECT_TRUE(std::isnan(material.thermalConductivityAt(300.0f)));
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = said.text();
     EXPECT_EQ(output,
               "Temperature of 300 is out of range for the density of Empty.\n"
               "Temperature of 300 is out of range for the heat capacity of Empty.\n"
@@ -162,13 +163,13 @@ TEST(PropertyLookup, ShippedAluminiumCoversTheWorkingRange)
 {
     const Material material(PELMORA_ASSETS "/AluminumData.txt");
     ASSERT_TRUE(material.valid);
-    ::testing::internal::CaptureStdout();
+    const pelmora::testing::RecordingSink said;
     for (float t = 200.0f; t <= 300.0f; t += 0.5f) {
         EXPECT_GT(material.densityAt(t), 2.0f);
         EXPECT_GT(material.heatCapacityAt(t), 500.0f);
         EXPECT_GT(material.thermalConductivityAt(t), 200.0f);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(said.text(), "");
     EXPECT_EQ(material.densityAt(300.0f), 2.702f);
 }
 

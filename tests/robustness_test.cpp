@@ -311,7 +311,7 @@ protected:
             return;
         }
         if ((*program)->running()) {
-            quitCleanly();
+            ASSERT_NO_FATAL_FAILURE(quitCleanly());
             return;
         }
         const auto status = (*program)->waitForExit(0ms);
@@ -359,7 +359,7 @@ TEST_F(AbusedProgram, WindowsTooSmallForAGridKeepItRunningAndItRecovers)
         SCOPED_TRACE(std::to_string(tiny.width) + " x " + std::to_string(tiny.height));
         ASSERT_TRUE(resize(tiny.width, tiny.height));
         EXPECT_EQ((*program)->windowSize(), std::make_pair(tiny.width, tiny.height));
-        press("1");
+        ASSERT_NO_FATAL_FAILURE(press("1"));
         ASSERT_TRUE((*program)->waitForOutput(std::string(tiny.gridLine) + "\n", 10s))
             << (*program)->standardOutput();
         // Still presenting frames, not stuck on the empty grid.
@@ -367,7 +367,7 @@ TEST_F(AbusedProgram, WindowsTooSmallForAGridKeepItRunningAndItRecovers)
     }
 
     ASSERT_TRUE(resize(600, 300));
-    press("1");
+    ASSERT_NO_FATAL_FAILURE(press("1"));
     ASSERT_TRUE((*program)->waitForOutput("(x, y): 200, 100\n", 10s)) << (*program)->standardOutput();
     ASSERT_TRUE(program->waitFrames(5));
     const sf::Image image = (*program)->screenshot();

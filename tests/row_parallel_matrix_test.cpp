@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/CappedJacobiPreconditioner.h"
-#include "sim/ConductionSolver.h"
-#include "sim/RowParallelMatrix.h"
-#include "sim/ThreadCountPolicy.h"
+#include "solver/CappedJacobiPreconditioner.h"
+#include "solver/ConductionSolver.h"
+#include "solver/RowParallelMatrix.h"
+#include "solver/ThreadCountPolicy.h"
 #include "AssembledSystem.h"
 
 namespace {

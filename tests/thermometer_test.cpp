@@ -124,8 +124,8 @@ protected:
     void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
     void pinAt(int x, int y)
     {
-        movePointer(x, y);
-        press("k");
+        ASSERT_NO_FATAL_FAILURE(movePointer(x, y));
+        ASSERT_NO_FATAL_FAILURE(press("k"));
     }
     sf::Image screenshot() { return (*program)->screenshot(); }
 };
@@ -133,7 +133,7 @@ protected:
 TEST_F(PinnedThermometers, KPinsAMarkerUnderThePointerThatStaysOnItsCell)
 {
     // No number key yet: the view is the window's own, one pixel per cell.
-    pinAt(200, 120);
+    ASSERT_NO_FATAL_FAILURE(pinAt(200, 120));
     const sf::Color one = thermometerColour(1);
     sf::Image shot = screenshot();
     EXPECT_EQ(countIn(shot, one, {199, 119, 202, 122}), 9u) << "the marker's square on cell (200, 120)";
@@ -146,44 +146,44 @@ TEST_F(PinnedThermometers, KPinsAMarkerUnderThePointerThatStaysOnItsCell)
     EXPECT_EQ(countIn(shot, one, {190, 110, 210, 130}), 0u) << "nothing left where it was drawn before";
 
     // K on it again removes it; K elsewhere pins number 1 there.
-    movePointer(401, 241);
-    press("k");
+    ASSERT_NO_FATAL_FAILURE(movePointer(401, 241));
+    ASSERT_NO_FATAL_FAILURE(press("k"));
     EXPECT_EQ(countIn(screenshot(), one, {0, 0, 2 * openingWidth, 2 * openingHeight}), 0u);
-    pinAt(100, 100);
+    ASSERT_NO_FATAL_FAILURE(pinAt(100, 100));
     EXPECT_EQ(countIn(screenshot(), one, {96, 96, 106, 106}), 36u) << "cell (50, 50)";
 
     // A number key builds a plate of the window's new size: one line, no marker.
-    press("1");
+    ASSERT_NO_FATAL_FAILURE(press("1"));
     ASSERT_TRUE((*program)->waitForOutput("Thermometers removed: the new plate has another size.\n", 10s))
         << output();
     EXPECT_EQ(countIn(screenshot(), one, {0, 0, 2 * openingWidth, 2 * openingHeight}), 0u);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 TEST_F(PinnedThermometers, AtMostEightAndShiftKRemovesThemAll)
 {
     for (int k = 0; k < 8; ++k) {
-        pinAt(30 + 45 * k, 60);
+        ASSERT_NO_FATAL_FAILURE(pinAt(30 + 45 * k, 60));
     }
     const sf::Image eight = screenshot();
     for (std::size_t number = 1; number <= 8; ++number) {
         EXPECT_GE(countIn(eight, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 9u) << number;
     }
-    pinAt(30, 200);
+    ASSERT_NO_FATAL_FAILURE(pinAt(30, 200));
     ASSERT_TRUE((*program)->waitForOutput(
         "All 8 thermometers are in use: press K on one of them to remove it.\n", 10s))
         << output();
 
-    press("shift+k");
+    ASSERT_NO_FATAL_FAILURE(press("shift+k"));
     const sf::Image none = screenshot();
     for (std::size_t number = 1; number <= 8; ++number) {
         EXPECT_EQ(countIn(none, thermometerColour(number), {0, 0, openingWidth, openingHeight}), 0u) << number;
     }
     // A load of the same size keeps them.
-    pinAt(30, 200);
-    press("1");
+    ASSERT_NO_FATAL_FAILURE(pinAt(30, 200));
+    ASSERT_NO_FATAL_FAILURE(press("1"));
     EXPECT_GE(countIn(screenshot(), thermometerColour(1), {25, 195, 36, 206}), 9u);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
     EXPECT_EQ(output().find("Thermometers removed"), std::string::npos) << output();
 }
 
@@ -226,15 +226,15 @@ TEST_F(PinnedThermometers, EveryOverlayAtOnceCoversNoOther)
 // it, loaded at random temperatures, heat up towards it for some 90 frames.
 TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndStandsStillInAPause)
 {
-    press("space");
-    press("3");
-    pinAt(360, 128);  // heating, 20 cells from the block
-    pinAt(200, 100);  // in the block: fixed at 300
-    press("g");
-    press("space");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(pinAt(360, 128));  // heating, 20 cells from the block
+    ASSERT_NO_FATAL_FAILURE(pinAt(200, 100));  // in the block: fixed at 300
+    ASSERT_NO_FATAL_FAILURE(press("g"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
     // 120 frames: about 37 columns of the plot.
     ASSERT_TRUE(program->waitFrames(120));
-    press("space");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
     const sf::Image paused = screenshot();
 
     const LineTrace heating = traceLine(paused, 1);
@@ -253,27 +253,27 @@ TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndSta
         return inPlot ? std::optional<sf::Color>(paused.getPixel(x, y)) : std::nullopt;
     })) << "20 frames into the pause";
 
-    press("g");
+    ASSERT_NO_FATAL_FAILURE(press("g"));
     EXPECT_EQ(countIn(screenshot(), thermometerColour(1), plotBox()), 0u) << "hidden again";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 // Never paused before the export: every frame presented so far stepped, so
 // frame n of the file is the program's n-th frame, which the swap counter
 // brackets.
 TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAreTheProbeLines)
 {
-    press("3");
-    movePointer(360, 128);
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(movePointer(360, 128));
     const std::uint64_t beforePin = program->frames();
-    press("k");
+    ASSERT_NO_FATAL_FAILURE(press("k"));
     const std::uint64_t afterPin = program->frames();
-    pinAt(200, 100);
+    ASSERT_NO_FATAL_FAILURE(pinAt(200, 100));
     ASSERT_TRUE(program->waitFrames(30));
     const std::uint64_t beforePause = program->frames();
-    press("space");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
     const std::uint64_t afterPause = program->frames();
 
-    press("e");
+    ASSERT_NO_FATAL_FAILURE(press("e"));
     ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-1.csv.\n", 10s)) << output();
     const std::vector<std::string> lines = fileLines(directory.path() / "pelmora-thermometers-1.csv");
     ASSERT_GE(lines.size(), 32u);
@@ -301,41 +301,41 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
 
     // The last row, rounded to one decimal, is what the probe line shows.
     const std::vector<std::string> newest = fields(lines.back());
-    movePointer(360, 128);
+    ASSERT_NO_FATAL_FAILURE(movePointer(360, 128));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(360, 128, std::stof(newest[2])), 30.0f, 80));
-    movePointer(200, 100);
+    ASSERT_NO_FATAL_FAILURE(movePointer(200, 100));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(200, 100, std::stof(newest[3])), 30.0f, 80));
     EXPECT_EQ(newest[3], "300");
 
     // Still paused: a second E writes the same rows under the next name.
-    press("e");
+    ASSERT_NO_FATAL_FAILURE(press("e"));
     ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-2.csv.\n", 10s)) << output();
     EXPECT_EQ(fileLines(directory.path() / "pelmora-thermometers-2.csv"), lines);
     EXPECT_EQ(fileLines(directory.path() / "pelmora-thermometers-1.csv"), lines) << "the first file is kept";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 TEST_F(PinnedThermometers, CShowsTheHeatScaleOnFieldAndLegendAndReturnsToTheScaleTSelected)
 {
-    press("3");  // HotBlock: its block at 300, its border at 200
-    press("c");
-    press("l");
+    ASSERT_NO_FATAL_FAILURE(press("3"));  // HotBlock: its block at 300, its border at 200
+    ASSERT_NO_FATAL_FAILURE(press("c"));
+    ASSERT_NO_FATAL_FAILURE(press("l"));
     sf::Image shot = screenshot();
     EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Heat));
     EXPECT_EQ(shot.getPixel(200, 100), sf::Color::White) << "300";
     EXPECT_EQ(shot.getPixel(0, 128), sf::Color::Black) << "200";
 
-    press("t");  // grey, kept for later while the heat scale shows
+    ASSERT_NO_FATAL_FAILURE(press("t"));  // grey, kept for later while the heat scale shows
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Heat));
-    press("c");
+    ASSERT_NO_FATAL_FAILURE(press("c"));
     EXPECT_TRUE(legendShowsRamp(screenshot(), ColourScale::Grey));
-    press("t");
-    press("c");
-    press("c");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
+    ASSERT_NO_FATAL_FAILURE(press("c"));
+    ASSERT_NO_FATAL_FAILURE(press("c"));
     shot = screenshot();
     EXPECT_TRUE(legendShowsRamp(shot, ColourScale::Hue));
     EXPECT_EQ(shot.getPixel(200, 100), magenta);
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // The time-step line "1e-06" at (10, 20) of the opening view, as SFML draws a
@@ -364,7 +364,7 @@ bool light(sf::Color colour) { return std::min({colour.r, colour.g, colour.b}) >
 TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheHueRampNone)
 {
     for (int k = 0; k < 3; ++k) {
-        press("Down");
+        ASSERT_NO_FATAL_FAILURE(press("Down"));
     }
     ASSERT_TRUE(program->waitFrames(5));
     const auto inLine = [](unsigned x, unsigned y) { return timeStepTextBox.contains(x, y, 1); };
@@ -375,7 +375,7 @@ TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheH
     })) << "the hue ramp's line, pixel for pixel as a plain text";
 
     for (const char* key : {"t", "c"}) {  // grey, then the heat scale over it
-        press(key);
+        ASSERT_NO_FATAL_FAILURE(press(key));
         const sf::Image shot = screenshot();
         ASSERT_EQ(shot.getPixel(200, 100), sf::Color::Black) << "a plate at 200 after " << key;
         unsigned glyphPixels = 0;
@@ -394,6 +394,6 @@ TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheH
         })) << "dark glyphs with light pixels around them after " << key;
         EXPECT_GT(glyphPixels, 20u) << "the reference line has glyphs";
     }
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 }  // namespace

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchDirectory.h"
-#include "sim/ThermometerExport.h"
+#include "io/ThermometerExport.h"
 #include "sim/Thermometers.h"
 
 namespace {

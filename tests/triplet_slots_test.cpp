@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/ConductionSolver.h"
-#include "sim/TripletSlots.h"
+#include "solver/ConductionSolver.h"
+#include "solver/TripletSlots.h"
 #include "GridChecks.h"
 
 namespace {
@@ -71,18 +71,20 @@ TEST(TripletSlots, RefillOfALaterFrameEqualsItsSetFromTriplets)
     CellGrid grid = pelmora::testing::initialCondition(4, 90, 60);
     const auto listed = [&] {
         ConductionSolver fresh;
-        fresh.timeStep = 1e-4f;
-        fresh.renumber(grid, true);
+        fresh.setTimeStep(1e-4f);
+        fresh.restart();
+        fresh.renumber(grid);
         fresh.assemble(grid, materials);
-        return fresh.triplets;
+        return fresh.listedEntries();
     };
     const std::vector<Triplet> first = listed();
     ConductionSolver stepper;
-    stepper.timeStep = 1e-4f;
-    stepper.step(grid, materials, true);
-    stepper.step(grid, materials, false);
+    stepper.setTimeStep(1e-4f);
+    stepper.restart();
+    stepper.step(grid, materials);
+    stepper.step(grid, materials);
     const std::vector<Triplet> later = listed();
-    const Eigen::Index unknowns = stepper.unknownCount;
+    const Eigen::Index unknowns = stepper.unknowns();
 
     Matrix matrix(unknowns, unknowns);
     TripletSlots slots;

@@ -108,7 +108,7 @@ TEST_F(ProgramWindow, OpensTitledWindowWithFixedRedBorderAndQuitsOnQ)
         return underOverlay(x, y, 1) || isHueColour(seen);
     })) << "pixels outside the overlay that are not on the hue ramp";
 
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
     EXPECT_EQ(output(),
               "Simulation console starting up.\n"
               "(x, y): 455, 256\n"
@@ -139,7 +139,29 @@ TEST_F(ProgramWindow, OverlayTextsAreBlackAtTheirPlaces)
     }
     // "FPS: " and at least "d.d" is longer than "0.001".
     EXPECT_GT(frameRate.width(), timeStep.width());
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+// The time-step line shows the time step the frame began with: in the frame
+// Up acts in, still the old one. P, pressed together with Up, saves that very
+// frame. P goes down first: should the two straddle a frame boundary, P acts
+// first and the check passes without proof, rather than failing.
+TEST_F(ProgramWindow, TimeStepLineShowsAChangeFromTheNextFrameOn)
+{
+    const TextMarks start = textIn(screenshot(openingWidth, openingHeight), timeStepTextBox);  // 0.001
+    ASSERT_GT(start.width(), 0u) << "no time-step text";
+    ASSERT_EQ(std::system("xdotool keydown --delay 0 p Up"), 0);
+    ASSERT_TRUE(program->waitFrames(2));
+    ASSERT_EQ(std::system("xdotool keyup --delay 0 Up p"), 0);
+    ASSERT_TRUE(program->waitFrames(2));
+    ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", std::chrono::seconds(10)))
+        << output();
+    sf::Image picture;
+    ASSERT_TRUE(picture.loadFromFile(directory.pathOf("pelmora-1.png")));
+    EXPECT_TRUE(sameText(textIn(picture, timeStepTextBox), start)) << "the frame Up acted in showed the new time step";
+    EXPECT_LT(textIn(screenshot(openingWidth, openingHeight), timeStepTextBox).width(), start.width())
+        << "Up did not act";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
@@ -161,25 +183,25 @@ TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
     hold("Up");
     const TextMarks up = timeStepText();  // 0.01
     EXPECT_LT(up.width(), start.width()) << "Up did not shorten 0.001";
-    press("Up");
+    ASSERT_NO_FATAL_FAILURE(press("Up"));
     const TextMarks upUp = timeStepText();  // 0.1
     EXPECT_LT(upUp.width(), up.width()) << "a second Up did not shorten the text again";
     hold("Down");
     EXPECT_TRUE(sameText(timeStepText(), up)) << "Down after two Ups does not show the text of one Up";
-    press("Down");
+    ASSERT_NO_FATAL_FAILURE(press("Down"));
     EXPECT_TRUE(sameText(timeStepText(), start)) << "Up, Up, Down, Down does not show 0.001 again";
-    press("Down");
+    ASSERT_NO_FATAL_FAILURE(press("Down"));
     EXPECT_GT(timeStepText().width(), start.width()) << "Down from 0.001 did not lengthen the text";
 
     hold("t");
     EXPECT_TRUE(everyPixel(screenshot(openingWidth, openingHeight), [](unsigned x, unsigned y, sf::Color seen) {
         return underOverlay(x, y, 1) || (seen.r == seen.g && seen.g == seen.b);
     })) << "T held for frames: not the grey ramp";
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     EXPECT_TRUE(everyPixel(screenshot(openingWidth, openingHeight), [](unsigned x, unsigned y, sf::Color seen) {
         return underOverlay(x, y, 1) || isHueColour(seen);
     })) << "T twice: not the hue ramp";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // The window's frame-rate limit holds the loop at 60 frames per second or
@@ -188,7 +210,7 @@ TEST_F(ProgramWindow, UpDownAndTActOncePerPressHoweverLongTheKeyIsHeld)
 TEST_F(ProgramWindow, FrameRateStaysAtOrUnderTheLimit)
 {
     ASSERT_TRUE(program->resize(30, 30));
-    press("1");
+    ASSERT_NO_FATAL_FAILURE(press("1"));
     ASSERT_TRUE((*program)->waitForOutput("(x, y): 10, 10\n", 10s)) << output();
 
     // Counted over two seconds between two presented frames, on the
@@ -203,12 +225,12 @@ TEST_F(ProgramWindow, FrameRateStaysAtOrUnderTheLimit)
     const double framesPerSecond = static_cast<double>(last.frames - first.frames) / seconds;
     RecordProperty("frames per second on a 10 x 10 grid", std::to_string(framesPerSecond));
     EXPECT_LE(framesPerSecond, 61.0) << last.frames - first.frames << " frames in " << seconds << " s";
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
 {
-    press("6");
+    ASSERT_NO_FATAL_FAILURE(press("6"));
 
     // Columns where the ramp 200 + 100 i / 455 is a whole number, with their
     // colours worked out by hand from the colour map's formula in single
@@ -256,7 +278,7 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
     const sf::Image hue = screenshot(openingWidth, openingHeight);
     EXPECT_TRUE(pixelsMatch(hue, handEdges(true))) << "hue ramp, worked out by hand";
     EXPECT_TRUE(pixelsMatch(hue, rampEdges(true))) << "hue ramp";
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     const sf::Image grey = screenshot(openingWidth, openingHeight);
     EXPECT_TRUE(pixelsMatch(grey, handEdges(false))) << "grey ramp after T, worked out by hand";
     EXPECT_TRUE(pixelsMatch(grey, rampEdges(false))) << "grey ramp after T";
@@ -264,17 +286,17 @@ TEST_F(ProgramWindow, BorderRampEdgesShowTheRampInHueAndGreyAndTogglesBack)
     EXPECT_TRUE(everyPixel(grey, [](unsigned x, unsigned y, sf::Color seen) {
         return underOverlay(x, y, 1) || (seen.r == seen.g && seen.g == seen.b);
     })) << "grey ramp after T";
-    press("t");
+    ASSERT_NO_FATAL_FAILURE(press("t"));
     EXPECT_TRUE(pixelsMatch(screenshot(openingWidth, openingHeight), rampEdges(true))) << "hue ramp after T, T";
 
     // Same grid size: no new size line.
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
 {
-    press("3");
+    ASSERT_NO_FATAL_FAILURE(press("3"));
 
     // Columns 114..340 and rows 65..191 are fixed at 300; the ring of cells
     // around them is free and can never quite reach 300.
@@ -311,7 +333,7 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
     }
 
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // A window resized past three pixels a cell, then 7: the view (500 x 300
@@ -344,7 +366,7 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
     // A resize alone builds nothing.
     EXPECT_EQ(occurrences(output(), "(x, y): "), 1u) << output();
 
-    press("1");
+    ASSERT_NO_FATAL_FAILURE(press("1"));
     ASSERT_TRUE((*program)->waitForOutput("(x, y): 400, 200\n", 10s)) << output();
 
     const sf::Image image = screenshot(width, height);
@@ -377,7 +399,7 @@ TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThre
     }
     EXPECT_GT(changes, columns * rows / 10) << "the field looks flat";
 
-    quitCleanly();
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
     EXPECT_EQ(occurrences(output(), "(x, y): "), 2u) << output();
 }
 

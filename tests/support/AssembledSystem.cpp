@@ -7,16 +7,23 @@
 
 namespace pelmora::testing {
 
+const MaterialLibrary& aluminium()
+{
+    static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    return library;
+}
+
 AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep)
 {
-    static const MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    const MaterialLibrary& materials = aluminium();
     CellGrid grid = initialCondition(index, width, height);
     ConductionSolver solver;
-    solver.timeStep = timeStep;
-    solver.renumber(grid, true);
+    solver.setTimeStep(timeStep);
+    solver.restart();
+    solver.renumber(grid);
     solver.assemble(grid, materials);
     solver.buildMatrix();
-    return AssembledSystem{solver.matrix, solver.rhs, solver.solution};
+    return AssembledSystem{solver.systemMatrix(), solver.rightHandSide(), solver.currentSolution()};
 }
 
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)

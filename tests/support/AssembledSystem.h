@@ -3,9 +3,15 @@
 // The linear system of a conduction step, for tests of the solvers.
 #include <Eigen/Core>
 
-#include "sim/ConductionSolver.h"
+#include "solver/ConductionSolver.h"
 
 namespace pelmora::testing {
+
+// The shipped aluminium alone, read once.
+const MaterialLibrary& aluminium();
+
+// The step's BiCGSTAB tolerance, 2^-23.
+constexpr float stepTolerance = 1.1920929e-07f;
 
 struct AssembledSystem {
     ConductionSolver::SparseMatrix matrix;

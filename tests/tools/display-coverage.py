@@ -3,7 +3,7 @@
 
 The sanitizer pass runs the unit tests and a chosen set of the display checks
 (tests/CMakeLists.txt). This tool measures, with gcov, the lines and branches
-of app/, render/, sim/ and materials/ that each display check makes the
+of app/, render/, io/, solver/, sim/ and materials/ that each display check makes the
 program reach, and those the unit tests reach, and lists every one that some
 display check reaches but neither the unit tests nor any display check of the
 sanitizer pass does. Run it after adding a display check; exit status 1 means
@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
-PROGRAM_DIRECTORIES = ('app', 'render', 'sim', 'materials')
+PROGRAM_DIRECTORIES = ('app', 'render', 'io', 'solver', 'sim', 'materials')
 DISPLAY_BINARIES = ['pelmora_process_tests', 'pelmora_window_tests', 'pelmora_interaction_tests',
                     'pelmora_thermometer_tests', 'pelmora_robustness_tests']
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-// What one slot of the five-point stencil puts off the diagonal.
-constexpr double slotCoefficient = -0.25;
-
 bool allFinite(const DirectSolver::FloatMatrix& matrix)
 {
     const float* values = matrix.valuePtr();
@@ -51,19 +48,11 @@ bool DirectSolver::samePattern(const FloatMatrix& matrix, bool nearly) const
            std::equal(matrix.innerIndexPtr(), matrix.innerIndexPtr() + entries, scaled.innerIndexPtr());
 }
 
-void DirectSolver::analyse(const FloatMatrix& matrix)
+void DirectSolver::analyse(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
 {
-    // Halve a row once for every neighbour its slots name twice. The weights
-    // are powers of two, so the scaling is exact and the test below for
-    // symmetry holds exactly or not at all.
-    rowWeight.setOnes(matrix.rows());
-    for (Eigen::Index k = 0; k < matrix.outerSize(); ++k) {
-        for (FloatMatrix::InnerIterator it(matrix, k); it; ++it) {
-            if (it.row() != it.col() && static_cast<double>(it.value()) == 2.0 * slotCoefficient) {
-                rowWeight[it.row()] *= 0.5;
-            }
-        }
-    }
+    // The weights are powers of two, so the scaling is exact and the test
+    // below for symmetry holds exactly or not at all.
+    rowWeight = rowScale;
     scaled = matrix.cast<double>();
     copyScaledValues(matrix);
 
@@ -86,7 +75,7 @@ void DirectSolver::analyse(const FloatMatrix& matrix)
     analysed = true;
     analysedNearlySymmetric = false;
     factor = Factor::None;
-    ++analyses;
+    ++analysisCount;
 }
 
 void DirectSolver::analyseNearlySymmetric(const FloatMatrix& matrix)
@@ -103,7 +92,7 @@ void DirectSolver::analyseNearlySymmetric(const FloatMatrix& matrix)
     analysed = true;
     analysedNearlySymmetric = true;
     factor = Factor::None;
-    ++analyses;
+    ++analysisCount;
 }
 
 void DirectSolver::copyScaledValues(const FloatMatrix& matrix)
@@ -152,7 +141,7 @@ bool DirectSolver::iterateOnEarlierFactor()
     }
     residual = scaledRhs - scaled * result;
     if (factor == Factor::Lu) {
-        for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+        for (iterationCount = 1; iterationCount <= reuseIterations; ++iterationCount) {
             correction = lu.solve(residual);
             const Correction next = applyCorrection();
             if (next != Correction::Continue) {
@@ -165,7 +154,7 @@ bool DirectSolver::iterateOnEarlierFactor()
     preconditioned = ldlt.solve(residual);
     direction = preconditioned;
     double rho = residual.dot(preconditioned);
-    for (lastIterations = 1; lastIterations <= reuseIterations; ++lastIterations) {
+    for (iterationCount = 1; iterationCount <= reuseIterations; ++iterationCount) {
         product.noalias() = scaled * direction;
         const double alpha = rho / direction.dot(product);
         correction = alpha * direction;
@@ -187,8 +176,8 @@ bool DirectSolver::factoriseAndSolve()
     if (!symmetric) {
         return solveByLu();
     }
-    lastIterations = 0;
-    ++factorisations;
+    iterationCount = 0;
+    ++factorisationCount;
     factor = Factor::None;
     ldlt.factorize(scaled);
     if (ldlt.info() != Eigen::Success) {
@@ -201,8 +190,8 @@ bool DirectSolver::factoriseAndSolve()
 
 bool DirectSolver::solveByLu()
 {
-    lastIterations = 0;
-    ++factorisations;
+    iterationCount = 0;
+    ++factorisationCount;
     factor = Factor::None;
     if (!luAnalysed) {
         lu.analyzePattern(scaled);
@@ -217,15 +206,16 @@ bool DirectSolver::solveByLu()
     return result.allFinite();
 }
 
-bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution)
+bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
+                         Eigen::VectorXf& solution)
 {
-    if (!solvable(matrix, rhs)) {
+    if (!solvable(matrix, rhs) || rowScale.size() != matrix.rows()) {
         return false;
     }
     if (samePattern(matrix, false)) {
         copyScaledValues(matrix);
     } else {
-        analyse(matrix);
+        analyse(matrix, rowScale);
     }
     scaledRhs = rowWeight.cwiseProduct(rhs.cast<double>());
     const bool solved = (factor != Factor::None && iterateOnEarlierFactor()) || factoriseAndSolve();
@@ -239,8 +229,8 @@ bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, 
 
 bool DirectSolver::factoriseSymmetricPart()
 {
-    lastIterations = 0;
-    ++factorisations;
+    iterationCount = 0;
+    ++factorisationCount;
     factor = Factor::None;
     // The same pattern as at the analysis, with this frame's values.
     const DoubleMatrix transposed = scaled.transpose();
@@ -275,7 +265,7 @@ bool DirectSolver::iterateOnSymmetricPart(int maximumIterations)
     bicgstab.compute(scaled);
     residual = ldlt.solve(scaledRhs);
     result = bicgstab.solveWithGuess(scaledRhs, residual);
-    lastIterations = static_cast<int>(bicgstab.iterations());
+    iterationCount = static_cast<int>(bicgstab.iterations());
     return bicgstab.info() == Eigen::Success && result.allFinite();
 }
 

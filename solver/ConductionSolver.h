@@ -5,7 +5,7 @@
 
 #include <Eigen/Sparse>
 
-#include "CellGrid.h"
+#include "sim/CellGrid.h"
 #include "DirectSolver.h"
 #include "RowParallelMatrix.h"
 #include "TripletSlots.h"
@@ -29,11 +29,19 @@ public:
         bool solved = false;  // new temperatures were written back
     };
 
-    void step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver);
+    // Rebuilds the system first when the grid's structure is not the one
+    // last numbered, or after restart().
+    void step(CellGrid& grid, const MaterialLibrary& materials);
+
+    // The user's reset (the number keys): the next step that runs starts as
+    // on a new plate, numbering afresh and forgetting the warm starts, the
+    // held fallback and the reported failure.
+    void restart() { restartPending = true; }
 
     // The stages of a step, in order. Public so that benchmarks can time the
-    // work around the linear solve on its own.
-    bool renumber(const CellGrid& grid, bool resetSolver);
+    // work around the linear solve on its own. renumber returns whether it
+    // rebuilt.
+    bool renumber(const CellGrid& grid);
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
     bool solve();  // BiCGSTAB within iterationCap; false: no usable solution
@@ -41,33 +49,64 @@ public:
     bool solveDirectly();  // the fallback; false: no solution at all (see there)
     void writeBack(CellGrid& grid) const;
 
+    // The time step in seconds.
+    float timeStep() const { return stepSize; }
+    void setTimeStep(float seconds) { stepSize = seconds; }
+    // BiCGSTAB iterations allowed in one step, over all its attempts, counted
+    // as performed (see solve()).
+    void setIterationCap(long long cap) { iterationCap = cap; }
+
+    // The assembled system of the last numbering and assembly: the unknown of
+    // each cell (-1 for a fixed one), the matrix, its right-hand side, and
+    // the solution (the starting point until a solve).
+    std::int32_t unknowns() const { return unknownCount; }
+    const std::vector<std::vector<std::int32_t>>& numbering() const { return unknownIndex; }
+    const SparseMatrix& systemMatrix() const { return matrix; }
+    const Eigen::VectorXf& rightHandSide() const { return rhs; }
+    const Eigen::VectorXf& currentSolution() const { return solution; }
+    // The next solve starts from `guess` instead.
+    void startFrom(const Eigen::VectorXf& guess) { solution = guess; }
+    // The entries the first assembly after a rebuild listed, in order.
+    const std::vector<Eigen::Triplet<float>>& listedEntries() const { return triplets; }
+
+    const StepStatistics& lastStep() const { return statistics; }
+    // Whether two adjacent cells hold different materials, found at a
+    // rebuild.
+    bool mixedMaterials() const { return plateMixed; }
+    // The fallback: its counters, and (for benchmarks) what it forgets.
+    const DirectSolver& fallback() const { return directSolver; }
+    DirectSolver& fallback() { return directSolver; }
+
+private:
     std::int32_t unknownCount = 0;
     std::vector<std::vector<std::int32_t>> unknownIndex;
     SparseMatrix matrix;
     Eigen::VectorXf rhs;
     Eigen::VectorXf solution;
     std::vector<Eigen::Triplet<float>> triplets;
-    float timeStep = 0.001f;
+    float stepSize = 0.001f;
 
-    StepStatistics lastStep;
+    StepStatistics statistics;
 
-    // BiCGSTAB iterations allowed in one step, over all its attempts, counted
-    // as performed (see solve()).
     long long iterationCap = 300;
     // What a frame that goes straight to the fallback allows BiCGSTAB when it
     // tries it again (see bicgstabAllowance()), and how far apart those tries
     // grow.
-    long long retryIterationCap = 50;
-    int longestRetryInterval = 16;
+    static constexpr long long retryIterationCap = 50;
+    static constexpr int longestRetryInterval = 16;
 
-    // Whether two adjacent cells hold different materials, found at a
-    // rebuild. Only then does a step look up any neighbour's conductivity.
-    // Painting a material changes the grid and so asks for a rebuild.
-    bool mixedMaterials = false;
+    // Only on a plate of several materials does a step look up any
+    // neighbour's conductivity. Painting a material changes the grid and so
+    // asks for a rebuild.
+    bool plateMixed = false;
 
     DirectSolver directSolver;
 
-private:
+    void numberCells(const CellGrid& grid);
+    void startSystem();
+    // The diagonal term s of every unknown, parked in rhs, and what the
+    // stencil needs of the materials.
+    void assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials);
     template <bool mixed, bool inPlace>
     void assembleStencil(const CellGrid& grid);
     // The BiCGSTAB iterations this frame allows, 0 for none, and what the
@@ -77,10 +116,17 @@ private:
     // Whether the fixed cell (i, j) is next to a free cell of another material.
     bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
     void findCellShares(const CellGrid& grid);
+    // On a plate of one material: the direct solve's row scale.
+    void findMirroredRows(const CellGrid& grid);
 
     // Whether the solution lies within the range that bounds the exact one,
     // widened by these shares of its width and of the largest magnitude.
     bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
+
+    // The grid structure the numbering is of, and whether restart() asks for
+    // a rebuild anyway.
+    std::uint64_t numberedRevision = 0;
+    bool restartPending = false;
 
     // Set when the warning has been written, so a persisting failure writes
     // one line until the next reset rather than one per frame.
@@ -100,7 +146,8 @@ private:
     // temperature, one column after another; empty otherwise.
     std::vector<float> conductivity;
     // There too, per unknown: the share of a cell it stands for (1, or a half
-    // per mirrored slot), and the row scale handed to the direct solve.
+    // per mirrored slot). The row scale handed to the direct solve: on such a
+    // plate made each solve, on a plate of one material at the rebuild.
     Eigen::VectorXd cellShare;
     Eigen::VectorXd directScale;
 

@@ -11,10 +11,11 @@
 // any time step.
 //
 // The stencil's matrix is symmetric except in rows whose mirrored slot names a
-// neighbour twice (-0.5 instead of -0.25). Halving such a row once per doubled
-// entry makes it symmetric, and then positive definite wherever the step is
-// well posed, so a sparse LDL^T factorisation serves; a matrix that is not
-// symmetric after this scaling is factorised by LU instead.
+// neighbour twice. The assembler knows those rows and hands over a scale that
+// halves each once per doubled neighbour: that makes it symmetric, and then
+// positive definite wherever the step is well posed, so a sparse LDL^T
+// factorisation serves; a matrix that is not symmetric after this scaling is
+// factorised by LU instead.
 //
 // On a plate of several materials no row scaling makes the matrix symmetric:
 // scaling row p by k_p (and by the share of a cell that an edge insulator's
@@ -40,8 +41,11 @@ public:
 
     // Writes the solution of matrix x = rhs into `solution`; false, leaving
     // `solution` as it was, when the system holds a non-finite value or no
-    // finite solution is found.
-    bool solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, Eigen::VectorXf& solution);
+    // finite solution is found. Each row times its entry of `rowScale` (a
+    // power of two, read when the pattern is analysed) should make the
+    // matrix symmetric.
+    bool solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
+               Eigen::VectorXf& solution);
 
     // The same for a matrix whose rows, each multiplied by its entry of
     // `rowScale` (positive), are nearly symmetric.
@@ -73,28 +77,32 @@ public:
     // symmetric part) rather than LU.
     bool usesCholesky() const { return !usedLu; }
     // Times a pattern was analysed: once per new numbering at most.
-    int analyses = 0;
+    int analyses() const { return analysisCount; }
     // Times values were factorised.
-    int factorisations = 0;
+    int factorisations() const { return factorisationCount; }
     // The last solution in double precision, before rounding to single.
     const Eigen::VectorXd& solutionInDouble() const { return result; }
     // Iterations the last solve made with a factor as preconditioner: on an
     // earlier factorisation, or (nearly symmetric) on a fresh one; 0 when a
     // fresh factorisation solved it directly.
-    int lastIterations = 0;
+    int lastIterations() const { return iterationCount; }
 
     // The largest correction, in kelvin, of the last iteration on an earlier
     // factorisation of the matrix, and how many iterations a solve on an
     // earlier factorisation may take before the values are factorised afresh.
-    double correctionLimit = 1e-7;
-    int reuseIterations = 6;
+    static constexpr double correctionLimit = 1e-7;
+    static constexpr int reuseIterations = 6;
 
 private:
+    int analysisCount = 0;
+    int factorisationCount = 0;
+    int iterationCount = 0;
+
     // What the kept factorisation is of.
     enum class Factor { None, Matrix, SymmetricPart, Lu };
 
     bool samePattern(const FloatMatrix& matrix, bool nearly) const;
-    void analyse(const FloatMatrix& matrix);
+    void analyse(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale);
     void analyseNearlySymmetric(const FloatMatrix& matrix);
     void copyScaledValues(const FloatMatrix& matrix);
     static bool solvable(const FloatMatrix& matrix, const Eigen::VectorXf& rhs);

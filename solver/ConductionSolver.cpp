@@ -1,10 +1,10 @@
 #include "ConductionSolver.h"
 
 #include "CappedJacobiPreconditioner.h"
+#include "messages/MessageSink.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 namespace {
@@ -15,26 +15,44 @@ constexpr float neighbourWeight = 0.25f;
 
 } // namespace
 
-bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
+bool ConductionSolver::renumber(const CellGrid& grid)
 {
-    // Besides the column count, a changed column length also invalidates the
-    // numbering: reusing it would read past the end of a column.
+    // The shape is compared too: a column resized in place, bypassing the
+    // mark, must not make the numbering read past its end.
     const bool sameShape = unknownIndex.size() == grid.size() &&
                            (grid.empty() || unknownIndex.front().size() == grid.front().size());
-    if (sameShape && !resetSolver) {
+    if (sameShape && !restartPending && numberedRevision == grid.structureRevision()) {
         return false;
     }
+    numberedRevision = grid.structureRevision();
+    restartPending = false;
+    numberCells(grid);
+    if (plateMixed) {
+        conductivity.resize(grid.size() * grid.front().size());
+        findCellShares(grid);
+    } else {
+        conductivity.clear();
+        conductivity.shrink_to_fit();
+        cellShare.resize(0);
+        findMirroredRows(grid);
+    }
+    startSystem();
+    return true;
+}
 
+// Numbers the free cells column by column, and finds what stays as it is
+// until the next rebuild: the fixed cells' part of the solution's bounds,
+// whether a slot can name no cell, and whether the plate is mixed.
+void ConductionSolver::numberCells(const CellGrid& grid)
+{
     unknownCount = 0;
     unknownIndex.clear();
-    // Fixed temperatures and flags stay as they are until the next rebuild:
-    // their part of the solution's bounds is found here once.
     const std::size_t columnCount = grid.size();
     const std::size_t rowCount = grid.empty() ? 0 : grid.front().size();
     fixedLowest = std::numeric_limits<float>::max();
     fixedHighest = std::numeric_limits<float>::lowest();
     slotMayBeMissing = columnCount < 2 || rowCount < 2;
-    mixedMaterials = false;
+    plateMixed = false;
     for (std::size_t i = 0; i < columnCount; ++i) {
         const auto& column = grid[i];
         unknownIndex.emplace_back();
@@ -48,26 +66,21 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
                 fixedHighest = std::max(fixedHighest, cell.temperature);
             } else {
                 indices.push_back(unknownCount++);
-                const bool edge = i == 0 || j == 0 || i + 1 == columnCount || j + 1 == rowCount;
-                slotMayBeMissing = slotMayBeMissing || (edge && !cell.insulator);
+                slotMayBeMissing =
+                    slotMayBeMissing || (isEdgeCell(i, j, columnCount, rowCount) && !cell.insulator);
             }
             // Every slot, mirrored or not, names a cell next to its own, so a
             // face between materials is a pair of adjacent cells.
-            const bool differsBelow = j + 1 < column.size() && column[j + 1].materialIndex != cell.materialIndex;
-            const bool differsRight = i + 1 < columnCount && j < grid[i + 1].size() &&
-                                      grid[i + 1][j].materialIndex != cell.materialIndex;
-            mixedMaterials = mixedMaterials || differsBelow || differsRight;
+            plateMixed = plateMixed || differsRightOrBelow(grid, i, j);
         }
     }
-    if (mixedMaterials) {
-        conductivity.resize(columnCount * rowCount);
-        findCellShares(grid);
-    } else {
-        conductivity.clear();
-        conductivity.shrink_to_fit();
-        cellShare.resize(0);
-        directScale.resize(0);
-    }
+}
+
+// A new system's vectors, and everything kept from the last numbering
+// forgotten: the matrix's pattern, the fallback's factor, the reported
+// failure.
+void ConductionSolver::startSystem()
+{
     matrix.resize(unknownCount, unknownCount);
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
@@ -75,7 +88,6 @@ bool ConductionSolver::renumber(const CellGrid& grid, bool resetSolver)
     directSolver.reset();
     patternBuilt = false;
     failureReported = false;
-    return true;
 }
 
 void ConductionSolver::findCellShares(const CellGrid& grid)
@@ -103,6 +115,34 @@ void ConductionSolver::findCellShares(const CellGrid& grid)
     }
 }
 
+// On a plate of one material, an edge insulator's mirrored slot names the
+// cell one step inside twice; where that cell is free its entry is doubled,
+// and halving the row once per such neighbour makes the matrix symmetric.
+void ConductionSolver::findMirroredRows(const CellGrid& grid)
+{
+    const std::size_t columns = grid.size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
+    directScale.resize(unknownCount);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            const std::int32_t p = unknownIndex[i][j];
+            if (p == -1) {
+                continue;
+            }
+            double scale = 1.0;
+            if (grid[i][j].insulator && rows >= 2 && (j == 0 || j + 1 == rows) &&
+                unknownIndex[i][j == 0 ? 1 : rows - 2] != -1) {
+                scale *= 0.5;
+            }
+            if (grid[i][j].insulator && columns >= 2 && (i == 0 || i + 1 == columns) &&
+                unknownIndex[i == 0 ? 1 : columns - 2][j] != -1) {
+                scale *= 0.5;
+            }
+            directScale[p] = scale;
+        }
+    }
+}
+
 namespace {
 
 // The cells, unknown numbers and (on a plate of several materials) the
@@ -115,7 +155,7 @@ struct ColumnView {
 
 } // namespace
 
-void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
+void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials)
 {
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
@@ -137,7 +177,7 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             const std::int32_t p = indices[j];
             const Cell& cell = cells[j];
             if (p == -1) {
-                if (mixedMaterials && bordersOtherFreeMaterial(grid, i, j)) {
+                if (plateMixed && bordersOtherFreeMaterial(grid, i, j)) {
                     conductivity[i * rows + j] =
                         materials[cell.materialIndex].thermalConductivityAt(cell.temperature);
                 }
@@ -146,23 +186,28 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
             const Material& material = materials[cell.materialIndex];
             const float temperature = cell.temperature;
             const float density = material.densityAt(temperature);
-            float a = density * timeStep;
+            float a = density * stepSize;
             const float heatCapacity = material.heatCapacityAt(temperature);
             a = heatCapacity * a;
             const float k = material.thermalConductivityAt(temperature);
             rhs[p] = a / k;
-            if (mixedMaterials) {
+            if (plateMixed) {
                 conductivity[i * rows + j] = k;
             }
             previousLowest = std::min(previousLowest, cell.previousTemperature);
             previousHighest = std::max(previousHighest, cell.previousTemperature);
         }
     }
+}
+
+void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& materials)
+{
+    assembleDiagonals(grid, materials);
 
     // The first assembly after a rebuild lists the entries for
     // setFromTriplets; later ones write the values straight into the matrix.
     if (patternBuilt) {
-        if (mixedMaterials) {
+        if (plateMixed) {
             assembleStencil<true, true>(grid);
         } else {
             assembleStencil<false, true>(grid);
@@ -171,7 +216,7 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
         // Keeps its capacity, so only the first assembly on a larger grid
         // grows it.
         triplets.clear();
-        if (mixedMaterials) {
+        if (plateMixed) {
             assembleStencil<true, false>(grid);
         } else {
             assembleStencil<false, false>(grid);
@@ -337,7 +382,7 @@ void ConductionSolver::buildMatrix()
 //   residual while the true one is large.
 bool ConductionSolver::solve(long long cap)
 {
-    lastStep = StepStatistics{};
+    statistics = StepStatistics{};
     Eigen::BiCGSTAB<RowParallelMatrix, CappedJacobiPreconditioner> bicgstab;
     bicgstab.setTolerance(tolerance);
     bicgstab.setMaxIterations(unknownCount);
@@ -348,15 +393,15 @@ bool ConductionSolver::solve(long long cap)
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
         attemptStart.swap(solution);
         solution = bicgstab.solveWithGuess(rhs, attemptStart);
-        lastStep.attempts = attempt;
-        lastStep.iterations = counter.iterationsPerformed();
+        statistics.attempts = attempt;
+        statistics.iterations = counter.iterationsPerformed();
         if (counter.capReached() || !solution.allFinite()) {
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
             // Room for the tolerance and single-precision rounding.
-            lastStep.converged = solutionWithinBounds(0.01f, 1e-4f);
-            return lastStep.converged;
+            statistics.converged = solutionWithinBounds(0.01f, 1e-4f);
+            return statistics.converged;
         }
     }
     return false;
@@ -377,11 +422,11 @@ bool ConductionSolver::solve()
 // cell at time step 0), which has no unique solution.
 bool ConductionSolver::solveDirectly()
 {
-    lastStep.directSolve = true;
-    const int factorisations = directSolver.factorisations;
+    statistics.directSolve = true;
+    const int factorisations = directSolver.factorisations();
     bool solved = false;
-    if (!mixedMaterials) {
-        solved = directSolver.solve(matrix, rhs, solution);
+    if (!plateMixed) {
+        solved = directSolver.solve(matrix, rhs, directScale, solution);
     } else {
         // Row p times its share of a cell and k_p is a balance of face fluxes
         // that both sides of a face share: nearly symmetric.
@@ -396,7 +441,7 @@ bool ConductionSolver::solveDirectly()
         }
         solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
     }
-    lastStep.factorised = directSolver.factorisations != factorisations;
+    statistics.factorised = directSolver.factorisations() != factorisations;
     return solved && solutionWithinBounds(1.0f, 0.1f);
 }
 
@@ -411,7 +456,7 @@ bool ConductionSolver::solveDirectly()
 // every 16th.
 long long ConductionSolver::bicgstabAllowance(bool renumbered)
 {
-    if (renumbered || !(timeStep == heldTimeStep)) {
+    if (renumbered || !(stepSize == heldTimeStep)) {
         fallbackHeld = false;
     }
     if (!fallbackHeld) {
@@ -428,11 +473,11 @@ long long ConductionSolver::bicgstabAllowance(bool renumbered)
 
 void ConductionSolver::holdFallback()
 {
-    if (!lastStep.directSolve) {
+    if (!statistics.directSolve) {
         fallbackHeld = false;
     } else if (!fallbackHeld) {
         fallbackHeld = true;
-        heldTimeStep = timeStep;
+        heldTimeStep = stepSize;
         heldFrames = 0;
         retryInterval = 1;
         nextRetry = 1;
@@ -473,24 +518,24 @@ bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeSha
     return solution.minCoeff() >= lowest - slack && solution.maxCoeff() <= highest + slack;
 }
 
-void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials, bool resetSolver)
+void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
 {
-    lastStep = StepStatistics{};
-    const bool renumbered = renumber(grid, resetSolver);
+    statistics = StepStatistics{};
+    const bool renumbered = renumber(grid);
     if (unknownCount == 0) {
         return;
     }
     assemble(grid, materials);
     buildMatrix();
     const long long allowance = bicgstabAllowance(renumbered);
-    lastStep.skippedBiCGSTAB = allowance == 0;
-    lastStep.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
+    statistics.skippedBiCGSTAB = allowance == 0;
+    statistics.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
     holdFallback();
-    if (lastStep.solved) {
+    if (statistics.solved) {
         writeBack(grid);
     } else if (!failureReported) {
         failureReported = true;
-        std::cout << "Warning: the linear solver found no solution at time step " << timeStep
-                  << "; the temperatures were left unchanged." << std::endl;
+        Message() << "Warning: the linear solver found no solution at time step " << stepSize
+                  << "; the temperatures were left unchanged.";
     }
 }

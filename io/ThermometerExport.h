@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "Thermometers.h"
+#include "sim/Thermometers.h"
 
 // Writes the readings of the pinned thermometers as CSV:
 //   frame,time_step,T1 (227 128),T3 (10 4)

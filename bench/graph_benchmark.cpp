@@ -5,13 +5,13 @@
 //   xvfb-run -a build/bench/pelmora_draw_benchmarks --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
 //
-// FinishOnly is the floor: an empty glFinish on the same target.
+// FinishOnly is the floor: an empty glFinish on the same target. Without a
+// font or an offscreen target (no display) every benchmark reports the error
+// and the run exits with 1.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -29,9 +29,9 @@ struct Scene {
     Scene()
     {
         if (!font.loadFromFile(PELMORA_FONT_FILE) || !target.create(viewWidth, viewHeight)) {
-            std::cerr << "No font or no offscreen target (is there a display?)" << std::endl;
-            std::exit(1);
+            return;
         }
+        ready = true;
         Cell cell;
         cell.temperature = 250.0f;
         grid.assign(viewWidth, std::vector<Cell>(viewHeight, cell));
@@ -48,6 +48,7 @@ struct Scene {
         }
     }
 
+    bool ready = false;
     sf::Font font;
     sf::RenderTexture target;
     CellGrid grid;
@@ -60,9 +61,25 @@ Scene& scene()
     return instance;
 }
 
-void FinishOnly(benchmark::State& state)
+// The scene, or null when it could not be made: Google Benchmark then
+// reports why in place of the benchmark's times.
+Scene* readyScene(benchmark::State& state)
 {
     Scene& s = scene();
+    if (!s.ready) {
+        state.SkipWithError("No font or no offscreen target (is there a display?)");
+        return nullptr;
+    }
+    return &s;
+}
+
+void FinishOnly(benchmark::State& state)
+{
+    Scene* ready = readyScene(state);
+    if (ready == nullptr) {
+        return;
+    }
+    Scene& s = *ready;
     s.target.setActive(true);
     for (auto _ : state) {
         glFinish();
@@ -72,7 +89,11 @@ BENCHMARK(FinishOnly)->Unit(benchmark::kMicrosecond);
 
 void GraphDraw(benchmark::State& state)
 {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (ready == nullptr) {
+        return;
+    }
+    Scene& s = *ready;
     ThermometerGraph graph(s.font);
     s.target.setActive(true);
     for (auto _ : state) {
@@ -84,7 +105,11 @@ BENCHMARK(GraphDraw)->Unit(benchmark::kMicrosecond);
 
 void MarkersDraw(benchmark::State& state)
 {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (ready == nullptr) {
+        return;
+    }
+    Scene& s = *ready;
     ThermometerMarkers markers(s.font);
     s.target.setActive(true);
     const sf::Vector2f pixels(s.target.getSize());
@@ -101,4 +126,13 @@ BENCHMARK(MarkersDraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return scene().ready ? 0 : 1;
+}

@@ -153,6 +153,155 @@ struct ColumnView {
     const float* conductivity = nullptr;
 };
 
+// The columns a cell of column i reaches sideways: its neighbours, and the
+// columns an insulator on the left or right edge mirrors in place of a
+// missing neighbour (none on a grid too small to have a mirror).
+struct ColumnNeighbours {
+    ColumnView left;
+    ColumnView right;
+    ColumnView leftMirror;
+    ColumnView rightMirror;
+};
+
+template <class View>
+ColumnNeighbours neighbourColumns(std::size_t i, std::size_t columns, const View& view)
+{
+    return ColumnNeighbours{i > 0 ? view(i - 1) : ColumnView{}, i + 1 < columns ? view(i + 1) : ColumnView{},
+                            i == 0 && columns >= 2 ? view(1) : ColumnView{},
+                            i + 1 == columns && columns >= 2 ? view(columns - 2) : ColumnView{}};
+}
+
+// Where the stencil's entries go, in the order setFromTriplets would see
+// them, so that values written in place sum duplicates as it does: listed
+// for setFromTriplets after a rebuild, written into the matrix afterwards.
+template <bool inPlace>
+class EntryWriter {
+public:
+    EntryWriter(std::vector<Eigen::Triplet<float>>& list, const TripletSlots& slots, float* values)
+        : list(list), slots(slots), values(values)
+    {
+    }
+
+    void operator()(std::int32_t row, std::int32_t column, float value)
+    {
+        if constexpr (inPlace) {
+            slots.write(entry++, value, values);
+        } else {
+            list.emplace_back(row, column, value);
+        }
+    }
+
+private:
+    std::vector<Eigen::Triplet<float>>& list;
+    const TripletSlots& slots;
+    float* values;
+    std::size_t entry = 0;
+};
+
+// The equation of a free cell p is a balance of face conductances:
+//   sum over faces of k_f (T_p - T_nb) + 4 rho c dt (T_p - T_prev) = 0.
+// Divided by 4 k_p, each face weighs w_f = 0.25 k_f / k_p and the diagonal is
+// s + sum of w_f. Inside one material k_f = k_p, so w_f = 0.25 and the
+// diagonal s + 1: the plain stencil, which is all a one-material plate ever
+// assembles. On a face between two materials k_f is the harmonic mean
+// 2 k_p k_nb / (k_p + k_nb), each k at its own cell's temperature: the flux
+// through the face is then the same seen from both sides. Its weight is
+// computed as 0.5 k_nb / (k_p + k_nb), the same quotient without k_p
+// cancelling itself. A missing slot keeps its 0.25 on the diagonal, as in
+// the plain stencil.
+//
+// A CellRow takes one free cell's equation face by face: a fixed
+// neighbour's term goes to the right-hand side, a free neighbour's weight
+// into the matrix, and on a plate of several materials every face's weight,
+// missing ones included, into the diagonal.
+template <bool mixed, bool inPlace>
+class CellRow {
+public:
+    CellRow(std::int32_t unknown, const Cell& cell, float ownConductivity, EntryWriter<inPlace>& emit)
+        : unknown(unknown), cell(cell), ownConductivity(ownConductivity), emit(emit)
+    {
+    }
+
+    void face(const ColumnView& column, std::size_t row)
+    {
+        const Cell& neighbour = column.cells[row];
+        float weight = neighbourWeight;
+        if constexpr (mixed) {
+            if (neighbour.materialIndex != cell.materialIndex) {
+                const float other = column.conductivity[row];
+                weight = 0.5f * other / (ownConductivity + other);
+            }
+            weights = weights + weight;
+        }
+        if (neighbour.fixedTemperature) {
+            sum = weight * neighbour.temperature + sum;
+        } else {
+            emit(unknown, column.indices[row], -weight);
+        }
+    }
+
+    void missingFace()
+    {
+        if constexpr (mixed) {
+            weights = weights + neighbourWeight;
+        }
+    }
+
+    // The fixed neighbours' terms.
+    float fixedShare() const { return sum; }
+    // Four weights of 0.25 add up to 1 exactly: a cell with no face between
+    // materials gets the plain diagonal either way.
+    float faceWeights() const { return mixed ? weights : 1.0f; }
+
+private:
+    std::int32_t unknown;
+    const Cell& cell;
+    // Only used on a plate of several materials.
+    float ownConductivity;
+    float weights = 0.0f;
+    float sum = 0.0f;
+    EntryWriter<inPlace>& emit;
+};
+
+// The four faces of the cell in row j of `here`, in slot order: above,
+// below, left, right. An insulator on the edge mirrors a missing neighbour;
+// any other missing neighbour (an edge cell that is neither fixed nor
+// insulating, or a grid too small to have a mirror) contributes nothing.
+template <class Row>
+void addFaces(Row& row, const ColumnView& here, const ColumnNeighbours& around, std::size_t j, std::size_t rows,
+              bool insulator)
+{
+    const bool mirror = insulator && rows >= 2;
+    if (j > 0) {
+        row.face(here, j - 1);
+    } else if (mirror) {
+        row.face(here, 1);
+    } else {
+        row.missingFace();
+    }
+    if (j + 1 < rows) {
+        row.face(here, j + 1);
+    } else if (mirror) {
+        row.face(here, rows - 2);
+    } else {
+        row.missingFace();
+    }
+    if (around.left.cells != nullptr) {
+        row.face(around.left, j);
+    } else if (insulator && around.leftMirror.cells != nullptr) {
+        row.face(around.leftMirror, j);
+    } else {
+        row.missingFace();
+    }
+    if (around.right.cells != nullptr) {
+        row.face(around.right, j);
+    } else if (insulator && around.rightMirror.cells != nullptr) {
+        row.face(around.rightMirror, j);
+    } else {
+        row.missingFace();
+    }
+}
+
 } // namespace
 
 void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials)
@@ -235,32 +384,12 @@ bool ConductionSolver::bordersOtherFreeMaterial(const CellGrid& grid, std::size_
            (i + 1 < grid.size() && differs(i + 1, j));
 }
 
-// The equation of a free cell p is a balance of face conductances:
-//   sum over faces of k_f (T_p - T_nb) + 4 rho c dt (T_p - T_prev) = 0.
-// Divided by 4 k_p, each face weighs w_f = 0.25 k_f / k_p and the diagonal is
-// s + sum of w_f. Inside one material k_f = k_p, so w_f = 0.25 and the
-// diagonal s + 1: the plain stencil, which is all a one-material plate ever
-// assembles. On a face between two materials k_f is the harmonic mean
-// 2 k_p k_nb / (k_p + k_nb), each k at its own cell's temperature: the flux
-// through the face is then the same seen from both sides. Its weight is
-// computed as 0.5 k_nb / (k_p + k_nb), the same quotient without k_p
-// cancelling itself. A missing slot keeps its 0.25 on the diagonal, as in
-// the plain stencil.
+// One equation per free cell, column by column, in the order the numbering
+// gave the unknowns (see CellRow for its terms).
 template <bool mixed, bool inPlace>
 void ConductionSolver::assembleStencil(const CellGrid& grid)
 {
-    // Entries in the order setFromTriplets would see them, so that values
-    // written in place sum duplicates as it does.
-    std::size_t entry = 0;
-    float* values = matrix.valuePtr();
-    const auto emit = [&](std::int32_t row, std::int32_t column, float value) {
-        if constexpr (inPlace) {
-            tripletSlots.write(entry++, value, values);
-        } else {
-            triplets.emplace_back(row, column, value);
-        }
-    };
-
+    EntryWriter<inPlace> emit(triplets, tripletSlots, matrix.valuePtr());
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
     const auto view = [&](std::size_t i) {
@@ -269,15 +398,7 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
 
     for (std::size_t i = 0; i < columns; ++i) {
         const ColumnView here = view(i);
-        // Slots in order: above, below, left, right. An insulator on the edge
-        // mirrors a missing neighbour; any other missing neighbour (an edge
-        // cell that is neither fixed nor insulating, or a grid too small to
-        // have a mirror) contributes nothing.
-        const ColumnView left = i > 0 ? view(i - 1) : ColumnView{};
-        const ColumnView right = i + 1 < columns ? view(i + 1) : ColumnView{};
-        const ColumnView leftMirror = i == 0 && columns >= 2 ? view(1) : ColumnView{};
-        const ColumnView rightMirror = i + 1 == columns && columns >= 2 ? view(columns - 2) : ColumnView{};
-
+        const ColumnNeighbours around = neighbourColumns(i, columns, view);
         for (std::size_t j = 0; j < rows; ++j) {
             const std::int32_t p = here.indices[j];
             if (p == -1) {
@@ -286,66 +407,12 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
             const Cell& cell = here.cells[j];
             solution[p] = cell.temperature;
 
-            float sum = 0.0f;
-            // Only used on a plate of several materials.
-            float weights = 0.0f;
-            const float ownConductivity = mixed ? here.conductivity[j] : 0.0f;
-            const auto slot = [&](const ColumnView& column, std::size_t row) {
-                const Cell& neighbour = column.cells[row];
-                float weight = neighbourWeight;
-                if constexpr (mixed) {
-                    if (neighbour.materialIndex != cell.materialIndex) {
-                        const float other = column.conductivity[row];
-                        weight = 0.5f * other / (ownConductivity + other);
-                    }
-                    weights = weights + weight;
-                }
-                if (neighbour.fixedTemperature) {
-                    sum = weight * neighbour.temperature + sum;
-                } else {
-                    emit(p, column.indices[row], -weight);
-                }
-            };
-            const auto missing = [&] {
-                if constexpr (mixed) {
-                    weights = weights + neighbourWeight;
-                }
-            };
-            const bool mirror = cell.insulator && rows >= 2;
-            if (j > 0) {
-                slot(here, j - 1);
-            } else if (mirror) {
-                slot(here, 1);
-            } else {
-                missing();
-            }
-            if (j + 1 < rows) {
-                slot(here, j + 1);
-            } else if (mirror) {
-                slot(here, rows - 2);
-            } else {
-                missing();
-            }
-            if (left.cells != nullptr) {
-                slot(left, j);
-            } else if (cell.insulator && leftMirror.cells != nullptr) {
-                slot(leftMirror, j);
-            } else {
-                missing();
-            }
-            if (right.cells != nullptr) {
-                slot(right, j);
-            } else if (cell.insulator && rightMirror.cells != nullptr) {
-                slot(rightMirror, j);
-            } else {
-                missing();
-            }
+            CellRow<mixed, inPlace> row(p, cell, mixed ? here.conductivity[j] : 0.0f, emit);
+            addFaces(row, here, around, j, rows, cell.insulator);
 
             const float s = rhs[p];
-            rhs[p] = cell.previousTemperature * s + sum;
-            // Four weights of 0.25 add up to 1 exactly: a cell with no face
-            // between materials gets the plain diagonal either way.
-            emit(p, p, s + (mixed ? weights : 1.0f));
+            rhs[p] = cell.previousTemperature * s + row.fixedShare();
+            emit(p, p, s + row.faceWeights());
         }
     }
 }

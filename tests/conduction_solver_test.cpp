@@ -609,7 +609,7 @@ CellGrid insulatedEverywhere()
     CellGrid grid = uniformGrid(20, 15, 0.0f);
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const bool edge = i == 0 || j == 0 || i + 1 == grid.size() || j + 1 == grid[i].size();
+            const bool edge = isEdgeCell(i, j, grid.size(), grid[i].size());
             setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
         }
     }

@@ -19,9 +19,10 @@ constexpr unsigned height = 768;
 constexpr std::size_t columns = 455;
 constexpr std::size_t rows = 256;
 
+// The first and last of the 455 columns and of the 256 rows.
 bool isEdge(std::size_t i, std::size_t j)
 {
-    return i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+    return i == 0 || i == 454 || j == 0 || j == 255;
 }
 
 bool isRandomValue(float t)

@@ -1,5 +1,5 @@
-// Names for saved pictures: the first free pelmora-N.png, never an existing
-// entry of any kind.
+// Saved pictures: the first free pelmora-N.png, never an existing entry of
+// any kind, and no file left behind by a picture that was not saved.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/WindowPicture.h"
+#include <SFML/Graphics/Image.hpp>
+
+#include "io/PictureFile.h"
 
 namespace {
 
@@ -78,6 +80,40 @@ TEST_F(PictureNames, FailWithTheFirstNameWhereNothingCanBeCreated)
     EXPECT_FALSE(name.reserved);
     EXPECT_EQ(name.fileName, "pelmora-1.png");
     EXPECT_FALSE(fs::exists(gone));
+}
+
+TEST_F(PictureNames, SaveThePixelsUnderTheNextFreeName)
+{
+    std::ofstream(directory / "pelmora-1.png") << "an earlier picture";
+    sf::Image picture;
+    picture.create(3, 2, sf::Color(10, 20, 30));
+    picture.setPixel(2, 1, sf::Color(200, 100, 0));
+
+    EXPECT_EQ(savePicture(picture, directory), "Saved the window to pelmora-2.png.");
+    sf::Image saved;
+    ASSERT_TRUE(saved.loadFromFile((directory / "pelmora-2.png").string()));
+    ASSERT_EQ(saved.getSize(), sf::Vector2u(3, 2));
+    EXPECT_EQ(saved.getPixel(0, 0), sf::Color(10, 20, 30));
+    EXPECT_EQ(saved.getPixel(2, 1), sf::Color(200, 100, 0));
+    EXPECT_EQ(contents("pelmora-1.png"), "an earlier picture");
+}
+
+// Nothing to write (the window could not be read), or nowhere to write it:
+// the line names the file that failed, and none is left behind.
+TEST_F(PictureNames, AFailedSaveLeavesNoFile)
+{
+    sf::Image small;
+    small.create(1, 1, sf::Color::Red);
+    const struct {
+        const char* what;
+        sf::Image picture;
+        fs::path directory;
+    } cases[] = {{"an empty picture", sf::Image(), directory}, {"a missing directory", small, directory / "gone"}};
+    for (const auto& failing : cases) {
+        EXPECT_EQ(savePicture(failing.picture, failing.directory), "Error saving the window to pelmora-1.png!")
+            << failing.what;
+        EXPECT_TRUE(fs::is_empty(directory)) << failing.what;
+    }
 }
 
 } // namespace

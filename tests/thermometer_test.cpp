@@ -257,6 +257,37 @@ TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndSta
     EXPECT_EQ(countIn(screenshot(), thermometerColour(1), plotBox()), 0u) << "hidden again";
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
+// A number freed by K goes to the next thermometer pinned: its line starts
+// with its own first reading, never with those of the thermometer removed.
+TEST_F(PinnedThermometers, AReusedNumberDrawsOnlyTheNewThermometersReadings)
+{
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(pinAt(360, 128));  // heating beside HotBlock's block
+    ASSERT_NO_FATAL_FAILURE(pinAt(200, 100));  // in the block: fixed at 300
+    ASSERT_NO_FATAL_FAILURE(press("g"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_TRUE(program->waitFrames(60));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_GT(traceLine(screenshot(), 1).pixels, 15u) << "the heating cell's line, before it goes";
+
+    ASSERT_NO_FATAL_FAILURE(pinAt(360, 128));  // removes 1
+    ASSERT_NO_FATAL_FAILURE(pinAt(0, 128));  // 1 again, on the edge: fixed at 200
+    EXPECT_EQ(countIn(screenshot(), thermometerColour(1), plotBox()), 0u) << "paused: the new 1 has read nothing";
+
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_TRUE(program->waitFrames(40));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    const sf::Image shot = screenshot();
+    const LineTrace reused = traceLine(shot, 1);
+    const LineTrace kept = traceLine(shot, 2);
+    ASSERT_GT(reused.pixels, 5u);
+    EXPECT_EQ(reused.top, reused.bottom) << "one row: the edge cell's readings only";
+    EXPECT_GT(reused.top, kept.bottom) << "200 lies below 300";
+    EXPECT_GT(reused.firstColumn, kept.firstColumn + 10) << "it starts where it was pinned";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
 // Never paused before the export: every frame presented so far stepped, so
 // frame n of the file is the program's n-th frame, which the swap counter
 // brackets.

@@ -32,7 +32,7 @@ CellGrid borderedPlate(std::size_t columns, std::size_t rows)
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < rows; ++j) {
             Cell& cell = grid[i][j];
-            const bool edge = i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+            const bool edge = isEdgeCell(i, j, columns, rows);
             cell.temperature = edge ? 200.0f : 250.0f;
             cell.previousTemperature = edge ? 200.0f : 240.0f;
             cell.fixedTemperature = edge;

@@ -39,6 +39,9 @@ enum class Trigger {
     // changes what the rest of the drag paints. Without the keyboard focus no
     // modifier counts.
     Drag,
+    // The mouse's vertical wheel, while the pointer is in the window: acts
+    // once per notch, up positive; the modifier is the one held at the notch.
+    Wheel,
 };
 
 // A key held with a key-event or a drag row. A press or drag acts by the
@@ -68,6 +71,12 @@ enum class Command {
     PaintMaterial,  // the brush's material
     NextMaterial,   // for the brush, in library order, wrapping round
     ToggleMaterialBoundaries,
+    ToggleClock,         // the line with the simulated time
+    NextCellSize,        // 0.1, 1, 10 mm, wrapping round
+    BrushWarmer,         // the left button's temperature, 5 K a notch
+    BrushWarmerFine,     // 1 K a notch
+    BrushRadiusUp,       // one cell
+    BrushRadiusDown,
 };
 
 struct KeyRow {
@@ -96,6 +105,11 @@ constexpr KeyRow loadKey(sf::Keyboard::Key key, const char* name, int initialCon
             Command::LoadInitialCondition, initialCondition, help};
 }
 
+constexpr KeyRow wheel(const char* name, Command command, HelpLine help, Modifier modifier = Modifier::None)
+{
+    return {name, modifier, sf::Keyboard::Unknown, sf::Mouse::ButtonCount, Trigger::Wheel, command, -1, help};
+}
+
 constexpr KeyRow drag(sf::Mouse::Button button, const char* name, Command command, HelpLine help,
                       Modifier modifier = Modifier::None)
 {
@@ -105,6 +119,7 @@ constexpr KeyRow drag(sf::Mouse::Button button, const char* name, Command comman
 constexpr HelpLine load{"1 to 6", "load an initial condition"};
 constexpr HelpLine reset{"7 8 9 0", "reset the view and the solver"};
 constexpr HelpLine timeStep{"Up / Down", "time step x 10 / x 0.1"};
+constexpr HelpLine brushRadius{"[ / ]", "brush radius - / + 1 cell"};
 
 } // namespace keyrows
 
@@ -128,12 +143,17 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::T, "T", Trigger::OncePerPress, Command::FlipColourMode,
                  {"T", "hue or grey colour scale"}),
     keyrows::key(sf::Keyboard::Q, "Q", Trigger::WhileDown, Command::Quit, {"Q", "quit"}),
-    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintHot, {"Left drag", "fix cells at 300"}),
+    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintHot, {"Left drag", "fix cells at the brush's temperature"}),
     keyrows::drag(sf::Mouse::Right, "right button", Command::PaintCold, {"Right drag", "fix cells at 200"}),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintFree,
                   {"Shift + Left drag", "free cells while Shift is held (edges insulate)"}, Modifier::Shift),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintMaterial,
                   {"Ctrl + Left drag", "paint the material M chose"}, Modifier::Control),
+    keyrows::wheel("mouse wheel", Command::BrushWarmer, {"Wheel", "brush temperature +/- 5 K"}),
+    keyrows::wheel("mouse wheel", Command::BrushWarmerFine, {"Shift + Wheel", "brush temperature +/- 1 K"},
+                   Modifier::Shift),
+    keyrows::key(sf::Keyboard::LBracket, "[", Trigger::KeyEvent, Command::BrushRadiusDown, keyrows::brushRadius),
+    keyrows::key(sf::Keyboard::RBracket, "]", Trigger::KeyEvent, Command::BrushRadiusUp, keyrows::brushRadius),
     keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, {"M", "next material to paint"}),
     keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries,
                  {"B", "lines where the material changes"}),
@@ -150,6 +170,9 @@ inline constexpr KeyRow keyTable[] = {
                  {"E", "save their readings as pelmora-thermometers-N.csv"}),
     keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale,
                  {"C", "heat colour scale, or back to T's scale"}),
+    keyrows::key(sf::Keyboard::I, "I", Trigger::KeyEvent, Command::ToggleClock,
+                 {"I", "clock: simulated time, step, cell and plate size"}),
+    keyrows::key(sf::Keyboard::Z, "Z", Trigger::KeyEvent, Command::NextCellSize, {"Z", "cell size 0.1 / 1 / 10 mm"}),
     keyrows::key(sf::Keyboard::H, "H", Trigger::KeyEvent, Command::ToggleHelp, {"H", "this help"}),
 };
 

@@ -119,7 +119,11 @@ constexpr KeyRow drag(sf::Mouse::Button button, const char* name, Command comman
 constexpr HelpLine load{"1 to 6", "load an initial condition"};
 constexpr HelpLine reset{"7 8 9 0", "reset the view and the solver"};
 constexpr HelpLine timeStep{"Up / Down", "time step x 10 / x 0.1"};
-constexpr HelpLine brushRadius{"[ / ]", "brush radius - / + 1 cell"};
+// The panel fills the opening window's height: new keys share lines.
+constexpr HelpLine brush{"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"};
+constexpr HelpLine materials{"M / B", "next material to paint / lines where it changes"};
+constexpr HelpLine scales{"L / C", "colour legend / heat scale, or back to T's"};
+constexpr HelpLine units{"I / Z", "clock line / cell size 0.1, 1, 10 mm"};
 
 } // namespace keyrows
 
@@ -149,18 +153,17 @@ inline constexpr KeyRow keyTable[] = {
                   {"Shift + Left drag", "free cells while Shift is held (edges insulate)"}, Modifier::Shift),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintMaterial,
                   {"Ctrl + Left drag", "paint the material M chose"}, Modifier::Control),
-    keyrows::wheel("mouse wheel", Command::BrushWarmer, {"Wheel", "brush temperature +/- 5 K"}),
-    keyrows::wheel("mouse wheel", Command::BrushWarmerFine, {"Shift + Wheel", "brush temperature +/- 1 K"},
-                   Modifier::Shift),
-    keyrows::key(sf::Keyboard::LBracket, "[", Trigger::KeyEvent, Command::BrushRadiusDown, keyrows::brushRadius),
-    keyrows::key(sf::Keyboard::RBracket, "]", Trigger::KeyEvent, Command::BrushRadiusUp, keyrows::brushRadius),
-    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, {"M", "next material to paint"}),
-    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries,
-                 {"B", "lines where the material changes"}),
+    keyrows::wheel("mouse wheel", Command::BrushWarmer, keyrows::brush),
+    keyrows::wheel("mouse wheel", Command::BrushWarmerFine, keyrows::brush, Modifier::Shift),
+    keyrows::key(sf::Keyboard::LBracket, "[", Trigger::KeyEvent, Command::BrushRadiusDown, keyrows::brush),
+    keyrows::key(sf::Keyboard::RBracket, "]", Trigger::KeyEvent, Command::BrushRadiusUp, keyrows::brush),
+    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, keyrows::materials),
+    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries, keyrows::materials),
     keyrows::key(sf::Keyboard::Space, "Space", Trigger::KeyEvent, Command::TogglePause, {"Space", "pause or resume"}),
     keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
                  {"P", "save the window as pelmora-N.png"}),
-    keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, {"L", "colour legend"}),
+    keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, keyrows::scales),
+    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale, keyrows::scales),
     keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::ToggleThermometer,
                  {"K", "pin or remove a thermometer at the pointer"}),
     keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::RemoveThermometers,
@@ -168,11 +171,8 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::G, "G", Trigger::KeyEvent, Command::ToggleGraph, {"G", "graph of the thermometers"}),
     keyrows::key(sf::Keyboard::E, "E", Trigger::KeyEvent, Command::ExportThermometers,
                  {"E", "save their readings as pelmora-thermometers-N.csv"}),
-    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale,
-                 {"C", "heat colour scale, or back to T's scale"}),
-    keyrows::key(sf::Keyboard::I, "I", Trigger::KeyEvent, Command::ToggleClock,
-                 {"I", "clock: simulated time, step, cell and plate size"}),
-    keyrows::key(sf::Keyboard::Z, "Z", Trigger::KeyEvent, Command::NextCellSize, {"Z", "cell size 0.1 / 1 / 10 mm"}),
+    keyrows::key(sf::Keyboard::I, "I", Trigger::KeyEvent, Command::ToggleClock, keyrows::units),
+    keyrows::key(sf::Keyboard::Z, "Z", Trigger::KeyEvent, Command::NextCellSize, keyrows::units),
     keyrows::key(sf::Keyboard::H, "H", Trigger::KeyEvent, Command::ToggleHelp, {"H", "this help"}),
 };
 

@@ -2,36 +2,40 @@
 
 #include <limits>
 
+namespace {
+// s = ρ·c·Δt/k with ρ in g/cm³ equals ρ_SI·c·h²/(4·k·τ) with ρ_SI = 1000·ρ.
+constexpr double secondsPerSquareMetreStep = 1000.0 / 4.0;
+}
+
 void PlateClock::restart()
 {
-    inverseSums = {};
-    steps = 0;
+    stepUnits_ = {};
+    shown_ = 0;
+    steady_ = false;
 }
 
 void PlateClock::recordStep(float timeStep)
 {
-    double& sum = inverseSums[steps % 2];
-    sum += timeStep == 0.0f ? std::numeric_limits<double>::infinity() : 1.0 / static_cast<double>(timeStep);
-    ++steps;
+    // The new field advances the one shown two frames ago: the sequence not
+    // shown now.
+    shown_ = 1 - shown_;
+    if (timeStep == 0.0f) {
+        steady_ = true;
+        return;
+    }
+    stepUnits_[shown_] += 1.0 / static_cast<double>(timeStep);
 }
 
 double PlateClock::seconds(double cellSizeMetres) const
 {
-    if (steps == 0) {
-        return 0.0;
-    }
-    return 250.0 * cellSizeMetres * cellSizeMetres * inverseSums[(steps - 1) % 2];
-}
-
-bool PlateClock::steady() const
-{
-    return steps > 0 && inverseSums[(steps - 1) % 2] == std::numeric_limits<double>::infinity();
+    if (steady_)
+        return std::numeric_limits<double>::infinity();
+    return secondsPerSquareMetreStep * cellSizeMetres * cellSizeMetres * stepUnits_[shown_];
 }
 
 double PlateClock::stepSeconds(double cellSizeMetres, float timeStep)
 {
-    if (timeStep == 0.0f) {
+    if (timeStep == 0.0f)
         return std::numeric_limits<double>::infinity();
-    }
-    return 250.0 * cellSizeMetres * cellSizeMetres / static_cast<double>(timeStep);
+    return secondsPerSquareMetreStep * cellSizeMetres * cellSizeMetres / static_cast<double>(timeStep);
 }

@@ -120,11 +120,9 @@ std::optional<double> ThermometerGraph::secondsBack(const Thermometers& thermome
     if (framesBack >= rows) {
         return std::nullopt;
     }
+    // Kept rows are one per stepped frame, without gaps.
     const Thermometers::Row& newest = thermometers.rowFromOldest(rows - 1);
     const Thermometers::Row& then = thermometers.rowFromOldest(rows - 1 - framesBack);
-    if (newest.frame - then.frame != framesBack) {
-        return std::nullopt;
-    }
     const double span = newest.unitCellSeconds - then.unitCellSeconds;
     // inf - inf: a steady state at both ends.
     return std::isnan(span) ? std::numeric_limits<double>::infinity() : span * cellSizeMetres * cellSizeMetres;

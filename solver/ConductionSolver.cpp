@@ -80,6 +80,7 @@ void ConductionSolver::startSystem()
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
     directSolver.reset();
+    conductivityVaries = false;
     patternBuilt = false;
     failureReported = false;
 }
@@ -344,7 +345,10 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
             emit(p, p, s + weights);
         }
     }
-    conductivityVaries = varies;
+    // Once a face has weighed other than 0.25 since the numbering, the
+    // fallback keeps to the solve that allows it: a switch back and forth
+    // would cost a factorisation each time.
+    conductivityVaries = conductivityVaries || varies;
 }
 
 // After a rebuild, setFromTriplets makes the matrix, and the row-ordered copy

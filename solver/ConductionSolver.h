@@ -98,8 +98,9 @@ private:
     // Whether two adjacent cells hold different materials, found at a
     // rebuild (painting a material changes the grid and so asks for one).
     bool plateMixed = false;
-    // Whether the last assembly found a face whose two cells' conductivities
-    // differ: only then does any face weigh other than 0.25.
+    // Whether an assembly since the last numbering weighed a face other than
+    // 0.25 (two cells' conductivities differ): the fallback's row scale is
+    // then no power of two.
     bool conductivityVaries = false;
 
     DirectSolver directSolver;

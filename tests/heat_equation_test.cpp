@@ -3,6 +3,7 @@
 // backward Euler in time and of the five-point stencil in space, and the
 // steady flux through walls whose conductivity varies with temperature.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,4 +146,106 @@ TEST_F(HeatEquation, HalfPlaneBehindAHotEdgeFollowsTheErrorFunction)
         worstAtDouble = std::max(worstAtDouble, std::fabs(grid[i][1].temperature - exact));
     }
     EXPECT_GT(worstAtDouble, 5.0);
+}
+
+namespace {
+
+// Steps at time step 0 a hundred times: each step is the steady state for
+// the conductivities of the field before it, so the sequence settles on the
+// steady state of the nonlinear problem, to within the last step's movement
+// (single precision leaves a jitter of about 1e-3 K).
+void settleSteadyWall(CellGrid& grid, const MaterialLibrary& materials)
+{
+    ConductionSolver solver;
+    solver.setTimeStep(0.0f);
+    solver.setIterationCap(0);  // the exact solve, not BiCGSTAB's tolerance
+    solver.restart();
+    double moved = 0.0;
+    for (int pass = 0; pass < 100; ++pass) {
+        const CellGrid before = grid;
+        solver.step(grid, materials);
+        ASSERT_TRUE(solver.lastStep().solved);
+        moved = 0.0;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            moved = std::max(moved, std::fabs(static_cast<double>(grid[i][1].temperature) - before[i][1].temperature));
+        }
+    }
+    EXPECT_LT(moved, 0.01) << "no steady state after 100 passes";
+}
+
+// A wall from 300 K (column 0) to 200 K (the last column), materials by
+// column from `materialOf`.
+template <typename MaterialOf>
+CellGrid steadyWall(std::size_t columns, MaterialOf materialOf)
+{
+    std::vector<double> profile(columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        profile[i] = 300.0 - 100.0 * i / (columns - 1);
+    }
+    CellGrid grid = heatStrip(columns, profile, true);
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (Cell& cell : grid[i]) {
+            cell.materialIndex = materialOf(i);
+        }
+    }
+    return grid;
+}
+
+}  // namespace
+
+// k = 10 + 0.4 (T - 200) W/(m K), five times larger at 300 K than at 200 K
+// (the table runs on to 400 K: a lookup at its last row is out of range).
+// With Phi(T) = integral of k from 200 K = 10 u + 0.2 u^2 (u = T - 200),
+// d/dx(k dT/dx) = 0 makes Phi linear in x: Phi(x) = 3000 (1 - x / L), so
+// u = (-10 + sqrt(100 + 0.8 Phi)) / 0.4. Halfway that is 265.1 K, where a
+// straight profile would give 250. The harmonic mean of the cells' k is the
+// face's exact conductance only to second order in the cell (for a linear k
+// the exact one is the arithmetic mean): the error falls four times per
+// halving of the cell.
+double kirchhoffWallError(const MaterialLibrary& materials, std::size_t columns)
+{
+    CellGrid grid = steadyWall(columns, [](std::size_t) { return 0; });
+    settleSteadyWall(grid, materials);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const double phi = 3000.0 * (1.0 - static_cast<double>(i) / (columns - 1));
+        const double exact = 200.0 + (-10.0 + std::sqrt(100.0 + 0.8 * phi)) / 0.4;
+        worst = std::max(worst, std::fabs(grid[i][1].temperature - exact));
+    }
+    return worst;
+}
+
+TEST(SteadyWall, FollowsTheKirchhoffTransformWhereConductivityVaries)
+{
+    ScratchDirectory directory;
+    const MaterialLibrary materials{Material(directory.writeFile("rising.txt", "Rising\n200 10 1 1\n300 50 1 1\n400 90 1 1\n_end_\n"))};
+    ASSERT_TRUE(materials[0].valid);
+    const double coarse = kirchhoffWallError(materials, 41);
+    const double fine = kirchhoffWallError(materials, 81);
+    std::printf("Kirchhoff wall: largest error %.4f K on 41 cells, %.4f K on 81\n", coarse, fine);
+    EXPECT_LT(fine, 0.05);
+    EXPECT_NEAR(coarse / fine, 4.0, 0.6);
+}
+
+// Aluminium (flat at 237 W/(m K) from 200 to 300 K) either side of a steel
+// wall whose conductivity rises from 12.6 to 14.9 W/(m K) over the same
+// range: in the steady state the heat that enters the steel leaves it, so the
+// aluminium's slopes either side are equal.
+TEST(SteadyWall, HeatEnteringASteelWallLeavesIt)
+{
+    MaterialLibrary materials{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    loadMaterialFolder(materials, PELMORA_ASSETS "/materials");
+    std::int32_t steel = -1;
+    for (std::size_t m = 0; m < materials.size(); ++m) {
+        if (materials[m].name == "Stainless steel") {
+            steel = static_cast<std::int32_t>(m);
+        }
+    }
+    ASSERT_NE(steel, -1);
+    CellGrid grid = steadyWall(100, [steel](std::size_t i) { return i >= 30 && i < 70 ? steel : 0; });
+    settleSteadyWall(grid, materials);
+    const double entering = (grid[5][1].temperature - grid[25][1].temperature) / 20.0;
+    const double leaving = (grid[75][1].temperature - grid[95][1].temperature) / 20.0;
+    std::printf("slopes either side of the steel wall: %.5f and %.5f K per cell\n", entering, leaving);
+    EXPECT_NEAR(leaving / entering, 1.0, 1e-3);
 }

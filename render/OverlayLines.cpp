@@ -92,17 +92,21 @@ std::string probeText(std::size_t column, std::size_t row, double cellSizeMetres
 std::string clockText(double seconds, double stepSeconds, double cellSizeMetres, std::size_t columns,
                       std::size_t rows)
 {
+    char buffer[64];
     std::string text;
-    if (std::isfinite(seconds) && std::isfinite(stepSeconds)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "t = %.2f s   τ = ", seconds);
+    if (std::isfinite(seconds)) {
+        std::snprintf(buffer, sizeof buffer, "t = %.2f s", seconds);
         text = buffer;
+    } else {
+        text = "t = steady state";
+    }
+    if (std::isfinite(stepSeconds)) {
         // Three significant digits, kept even when zero ("0.250"), up to
         // whole seconds.
-        std::snprintf(buffer, sizeof buffer, stepSeconds < 1000.0 ? "%#.3g s" : "%.0f s", stepSeconds);
+        std::snprintf(buffer, sizeof buffer, stepSeconds < 1000.0 ? "   τ = %#.3g s" : "   τ = %.0f s", stepSeconds);
         text += buffer;
     } else {
-        text = "t = steady state   τ = ∞";
+        text += "   τ = ∞";
     }
     return text + "   cell " + millimetreText(cellSizeMetres) + "   plate " +
            plateSize(cellSizeMetres, columns, rows);

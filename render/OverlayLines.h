@@ -45,8 +45,8 @@ std::string probeText(std::size_t column, std::size_t row, double cellSizeMetres
 
 // The clock line: the time of the field shown, what one step stands for, the
 // cell and the plate, e.g. "t = 12.50 s   τ = 0.250 s   cell 1 mm   plate
-// 455 × 256 mm". A `seconds` that is not finite, or a τ that is not (time
-// step 0), says the field is the steady state: "t = steady state   τ = ∞ ...".
+// 455 × 256 mm". A `seconds` that is not finite says the field is the steady
+// state ("t = steady state"); a τ that is not (time step 0) reads "τ = ∞".
 std::string clockText(double seconds, double stepSeconds, double cellSizeMetres, std::size_t columns,
                       std::size_t rows);
 

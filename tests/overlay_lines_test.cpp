@@ -59,9 +59,11 @@ TEST(UnitLines, ReadInSecondsMillimetresAndKelvins)
          "t = 0.00 s   τ = 0.00250 s   cell 0.1 mm   plate 45.5 × 25.6 mm"},
         {clockText(10000.0, 2500.0, 0.01, 455, 256),
          "t = 10000.00 s   τ = 2500 s   cell 10 mm   plate 4550 × 2560 mm"},
-        // Time step 0: never a finite time, whether or not a step has run.
+        // Time step 0: the steady state once a step has run; a paused field
+        // keeps its time until then.
         {clockText(inf, inf, 0.001, 455, 256), "t = steady state   τ = ∞   cell 1 mm   plate 455 × 256 mm"},
-        {clockText(3.0, inf, 0.001, 20, 10), "t = steady state   τ = ∞   cell 1 mm   plate 20 × 10 mm"},
+        {clockText(3.0, inf, 0.001, 20, 10), "t = 3.00 s   τ = ∞   cell 1 mm   plate 20 × 10 mm"},
+        {clockText(inf, 0.25, 0.001, 20, 10), "t = steady state   τ = 0.250 s   cell 1 mm   plate 20 × 10 mm"},
         {probeText(227, 128, 0.001, 251.44f), "(227, 128) 227.5 × 128.5 mm: 251.4 K"},
         {probeText(0, 3, 0.0001, 200.0f, "Copper"), "(0, 3) 0.05 × 0.35 mm: 200.0 K Copper"},
         {probeText(454, 255, 0.01, 300.0f), "(454, 255) 4545 × 2555 mm: 300.0 K"},

@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include <SFML/Graphics/View.hpp>
@@ -66,6 +68,22 @@ sf::Text Application::makeText(sf::Color colour)
 Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window)
     : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()), markers(font), graph(font)
 {
+    brushOutline.setFillColor(sf::Color::Transparent);
+    brushOutline.setOutlineColor(sf::Color::Black);
+    brushOutline.setPointCount(48);
+}
+
+std::pair<float, float> Application::brushRange() const
+{
+    float lowest = -std::numeric_limits<float>::infinity();
+    float highest = std::numeric_limits<float>::infinity();
+    for (const Material& material : materials) {
+        if (!material.rows.empty()) {
+            lowest = std::max(lowest, material.rows.front().temperature);
+            highest = std::min(highest, material.rows.back().temperature);
+        }
+    }
+    return {lowest, highest};
 }
 
 void Application::run()
@@ -127,6 +145,7 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     for (int index = 0; index < initialConditionCount; ++index) {
         for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
             loadInitialCondition(index, loop.ui.nominalSize);
+            loop.clock.restart();
         }
     }
     if (request.resetViewAndSolver) {
@@ -139,8 +158,18 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         // Shown, not printed.
         loop.ui.showMessage(brushText(materials[loop.ui.brushMaterial].name), messageFrames());
     }
+    if (loop.ui.cycleCellSize(request.nextCellSize)) {
+        const GridSize size = gridSize(grid);
+        loop.ui.showMessage(cellSizeText(loop.ui.cellSizeMetres(), size.columns, size.rows), messageFrames());
+    }
+    if (request.brushKelvins != 0.0f || request.brushRadiusSteps != 0) {
+        const auto [lowest, highest] = brushRange();
+        loop.ui.changeBrush(request.brushKelvins, request.brushRadiusSteps, lowest, highest);
+        loop.ui.showMessage(brushText(loop.ui.brush.temperature, loop.ui.brush.radius), messageFrames());
+        loop.brushChosen = true;
+    }
     if (loop.ui.stroke) {
-        paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial);
+        paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial, loop.ui.brush);
     }
     if (grid.structureRevision() != loop.materialsRevision) {
         loop.severalMaterials = holdsSeveralMaterials(grid);
@@ -151,10 +180,11 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     // step that really runs.
     if (!loop.ui.paused) {
         solver.step(grid, materials);
-        loop.thermometers.recordStep(grid, solver.timeStep());
+        loop.clock.recordStep(solver.timeStep());
+        loop.thermometers.recordStep(grid, solver.timeStep(), loop.clock.seconds(1.0));
     }
     if (request.exportThermometers) {
-        say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path()).line());
+        say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path(), loop.ui.cellSizeMetres()).line());
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
@@ -201,6 +231,9 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
     const ColourScale scale = loop.ui.colourScale();
     renderer.draw(window, grid, scale, loop.severalMaterials && !loop.ui.materialBoundariesHidden);
     loop.markers.drawSquares(window);
+    if (loop.brushChosen && loop.ui.stroke) {
+        drawBrushOutline(window, loop);
+    }
 
     TakenBoxes lines;
     drawLine(window, frameRateMeter.labelText(), 10.0f, scale, lines);
@@ -209,15 +242,24 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const Cell& probed = grid[cell->column][cell->row];
             // The material is named only where there is more than one.
+            const double h = loop.ui.cellSizeMetres();
             drawLine(window,
-                     loop.severalMaterials
-                         ? probeText(cell->column, cell->row, probed.temperature, materials[probed.materialIndex].name)
-                         : probeText(cell->column, cell->row, probed.temperature),
+                     loop.severalMaterials ? probeText(cell->column, cell->row, h, probed.temperature,
+                                                       materials[probed.materialIndex].name)
+                                           : probeText(cell->column, cell->row, h, probed.temperature),
                      30.0f, scale, lines);
         }
     }
     if (loop.ui.drawsMessage()) {
         drawLine(window, loop.ui.message, 40.0f, scale, lines);
+    }
+    if (loop.ui.clockVisible) {
+        const GridSize size = gridSize(grid);
+        const double h = loop.ui.cellSizeMetres();
+        drawLine(window,
+                 clockText(loop.clock.seconds(h), PlateClock::stepSeconds(h, solver.timeStep()), h, size.columns,
+                           size.rows),
+                 50.0f, scale, lines);
     }
     drawPanels(window, loop, lines);
 }
@@ -226,9 +268,12 @@ void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const Ta
 {
     const sf::View plateView = window.getView();
     const sf::Vector2f pixels(window.getSize());
-    // Below the fourth line's row: its glyphs and outline end 12 units below
-    // its place.
-    const float linesBottom = viewBoxToPixels(plateView, pixels, sf::FloatRect(0.0f, 0.0f, 0.0f, 52.0f)).height;
+    // Below the last line's row: its glyphs and outline end 12 units below
+    // its place. The clock's row counts only while it is shown, so the help
+    // panel stays where it was without it.
+    const float lastLine = loop.ui.clockVisible ? 50.0f : 40.0f;
+    const float linesBottom =
+        viewBoxToPixels(plateView, pixels, sf::FloatRect(0.0f, 0.0f, 0.0f, lastLine + 12.0f)).height;
 
     PanelRequest request;
     request.legend = loop.ui.legendVisible;
@@ -244,7 +289,7 @@ void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const Ta
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, pixels.x, pixels.y)));
     loop.markers.drawLabels(window, labels);
     if (panels.graph) {
-        loop.graph.draw(window, loop.thermometers, topLeftOf(*panels.graph));
+        loop.graph.draw(window, loop.thermometers, topLeftOf(*panels.graph), loop.ui.cellSizeMetres());
     }
     if (panels.legend) {
         loop.legend.draw(window, loop.ui.colourScale(), topLeftOf(*panels.legend));
@@ -272,12 +317,33 @@ void Application::resetView(sf::RenderWindow& window, sf::Vector2u nominalSize)
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
 }
 
+void Application::drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop)
+{
+    if (!loop.ui.pointer) {
+        return;
+    }
+    const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid);
+    if (!cell) {
+        return;
+    }
+    // Round the cells the brush paints: their centres lie within the radius
+    // of the centre of the cell under the pointer.
+    const float radius = static_cast<float>(loop.ui.brush.radius) + 0.5f;
+    sf::CircleShape& outline = loop.brushOutline;
+    outline.setRadius(radius);
+    outline.setOrigin(radius, radius);
+    outline.setOutlineThickness(window.getView().getSize().x / static_cast<float>(window.getSize().x));
+    outline.setPosition(static_cast<float>(cell->column) + 0.5f, static_cast<float>(cell->row) + 0.5f);
+    window.draw(outline, sf::RenderStates::Default);
+}
+
 void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale,
                            TakenBoxes& lines)
 {
     sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
-    text.setString(line);
+    // The lines in units hold UTF-8 (tau, the times sign).
+    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
     setOverlayOutline(text, scale);
     window.draw(text, sf::RenderStates::Default);
     // A pixel more on every side for the glyphs' smoothed edges.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include <SFML/Graphics/CircleShape.hpp>
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -21,6 +22,7 @@
 #include "render/ThermometerGraph.h"
 #include "render/ThermometerMarkers.h"
 #include "sim/CellGrid.h"
+#include "sim/PlateClock.h"
 #include "solver/ConductionSolver.h"
 #include "sim/Thermometers.h"
 
@@ -71,6 +73,11 @@ private:
         Thermometers thermometers;
         ThermometerMarkers markers;
         ThermometerGraph graph;
+        PlateClock clock;
+        // The brush's outline at the pointer while a button is down, once
+        // the brush has been chosen.
+        sf::CircleShape brushOutline;
+        bool brushChosen = false;
     };
 
     // The four stages of a frame, in the order run calls them.
@@ -89,6 +96,8 @@ private:
     // The view that shows the whole grid of the nominal size, one unit per
     // cell.
     void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
+    // The brush's outline round the cell under the pointer.
+    void drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop);
     // One black overlay line at (10, y) of the window's view, outlined where
     // `scale` is dark; its box, in window pixels, joins `lines`.
     void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale, TakenBoxes& lines);
@@ -99,6 +108,8 @@ private:
     // Every line a user's action says: to the message sink, and for a few
     // seconds in the window.
     void say(UiState& ui, const std::string& line);
+    // The temperatures every loaded table covers: the brush's range.
+    std::pair<float, float> brushRange() const;
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.
     std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }
 };

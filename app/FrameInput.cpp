@@ -1,5 +1,6 @@
 #include "FrameInput.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -54,8 +55,9 @@ void paintWith(FrameRequest& request, PaintKind kind)
     }
 }
 
-// What each command asks of the frame.
-void askFor(FrameRequest& request, const KeyRow& row)
+// What each command asks of the frame; `notches` is the wheel's turn for the
+// wheel's rows.
+void askFor(FrameRequest& request, const KeyRow& row, float notches = 0.0f)
 {
     switch (row.command) {
     case Command::Quit:
@@ -123,6 +125,24 @@ void askFor(FrameRequest& request, const KeyRow& row)
         break;
     case Command::ToggleMaterialBoundaries:
         request.toggleMaterialBoundaries = !request.toggleMaterialBoundaries;
+        break;
+    case Command::ToggleClock:
+        request.toggleClock = !request.toggleClock;
+        break;
+    case Command::NextCellSize:
+        ++request.nextCellSize;
+        break;
+    case Command::BrushWarmer:
+        request.brushKelvins += 5.0f * notches;
+        break;
+    case Command::BrushWarmerFine:
+        request.brushKelvins += notches;
+        break;
+    case Command::BrushRadiusUp:
+        ++request.brushRadiusSteps;
+        break;
+    case Command::BrushRadiusDown:
+        --request.brushRadiusSteps;
         break;
     }
 }
@@ -237,6 +257,20 @@ void FrameInput::startFrame()
     }
 }
 
+void FrameInput::takeWheel(const sf::Event::MouseWheelScrollEvent& scroll)
+{
+    if (scroll.wheel != sf::Mouse::VerticalWheel || !std::isfinite(scroll.delta)) {
+        return;
+    }
+    const KeyRow* row = findRow([](const KeyRow& r) { return r.trigger == Trigger::Wheel; },
+                                [this](Modifier m) { return modifierDown(m); });
+    if (row != nullptr) {
+        // Whole notches: a smooth-scrolling wheel's fractions would give
+        // temperatures off the 1 K grid.
+        askFor(pending, *row, std::round(scroll.delta));
+    }
+}
+
 void FrameInput::take(const sf::Event& event, sf::Vector2u windowSize)
 {
     startFrame();
@@ -274,6 +308,9 @@ void FrameInput::take(const sf::Event& event, sf::Vector2u windowSize)
     case sf::Event::MouseMoved:
         movePointer(event.mouseMove.x, event.mouseMove.y, windowSize);
         addToStroke();
+        break;
+    case sf::Event::MouseWheelScrolled:
+        takeWheel(event.mouseWheelScroll);
         break;
     case sf::Event::MouseLeft:
         pointerInWindow = false;

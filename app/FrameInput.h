@@ -62,6 +62,13 @@ struct FrameRequest {
     // Presses of M in this frame: each selects the next material.
     int nextMaterial = 0;
     bool toggleMaterialBoundaries = false;
+    bool toggleClock = false;
+    // Presses of Z: each selects the next cell size.
+    int nextCellSize = 0;
+    // The brush's change in this frame: kelvins from the wheel's notches,
+    // cells from the radius keys.
+    float brushKelvins = 0.0f;
+    int brushRadiusSteps = 0;
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;
@@ -126,6 +133,7 @@ private:
     bool modifierDown(Modifier modifier) const;
     void takePolledKey(sf::Keyboard::Key code, bool pressed);
     void takeButton(const sf::Event::MouseButtonEvent& press);
+    void takeWheel(const sf::Event::MouseWheelScrollEvent& scroll);
     void movePointer(int x, int y, sf::Vector2u windowSize);
     void addToStroke();
     void startFrame();

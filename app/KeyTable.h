@@ -39,6 +39,9 @@ enum class Trigger {
     // changes what the rest of the drag paints. Without the keyboard focus no
     // modifier counts.
     Drag,
+    // The mouse's vertical wheel, while the pointer is in the window: acts
+    // once per notch, up positive; the modifier is the one held at the notch.
+    Wheel,
 };
 
 // A key held with a key-event or a drag row. A press or drag acts by the
@@ -68,6 +71,12 @@ enum class Command {
     PaintMaterial,  // the brush's material
     NextMaterial,   // for the brush, in library order, wrapping round
     ToggleMaterialBoundaries,
+    ToggleClock,         // the line with the simulated time
+    NextCellSize,        // 0.1, 1, 10 mm, wrapping round
+    BrushWarmer,         // the left button's temperature, 5 K a notch
+    BrushWarmerFine,     // 1 K a notch
+    BrushRadiusUp,       // one cell
+    BrushRadiusDown,
 };
 
 struct KeyRow {
@@ -96,6 +105,11 @@ constexpr KeyRow loadKey(sf::Keyboard::Key key, const char* name, int initialCon
             Command::LoadInitialCondition, initialCondition, help};
 }
 
+constexpr KeyRow wheel(const char* name, Command command, HelpLine help, Modifier modifier = Modifier::None)
+{
+    return {name, modifier, sf::Keyboard::Unknown, sf::Mouse::ButtonCount, Trigger::Wheel, command, -1, help};
+}
+
 constexpr KeyRow drag(sf::Mouse::Button button, const char* name, Command command, HelpLine help,
                       Modifier modifier = Modifier::None)
 {
@@ -105,6 +119,11 @@ constexpr KeyRow drag(sf::Mouse::Button button, const char* name, Command comman
 constexpr HelpLine load{"1 to 6", "load an initial condition"};
 constexpr HelpLine reset{"7 8 9 0", "reset the view and the solver"};
 constexpr HelpLine timeStep{"Up / Down", "time step x 10 / x 0.1"};
+// The panel fills the opening window's height: new keys share lines.
+constexpr HelpLine brush{"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"};
+constexpr HelpLine materials{"M / B", "next material to paint / lines where it changes"};
+constexpr HelpLine scales{"L / C", "colour legend / heat scale, or back to T's"};
+constexpr HelpLine units{"I / Z", "clock line / cell size 0.1, 1, 10 mm"};
 
 } // namespace keyrows
 
@@ -128,19 +147,23 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::T, "T", Trigger::OncePerPress, Command::FlipColourMode,
                  {"T", "hue or grey colour scale"}),
     keyrows::key(sf::Keyboard::Q, "Q", Trigger::WhileDown, Command::Quit, {"Q", "quit"}),
-    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintHot, {"Left drag", "fix cells at 300"}),
+    keyrows::drag(sf::Mouse::Left, "left button", Command::PaintHot, {"Left drag", "fix cells at the brush's temperature"}),
     keyrows::drag(sf::Mouse::Right, "right button", Command::PaintCold, {"Right drag", "fix cells at 200"}),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintFree,
                   {"Shift + Left drag", "free cells while Shift is held (edges insulate)"}, Modifier::Shift),
     keyrows::drag(sf::Mouse::Left, "left button", Command::PaintMaterial,
                   {"Ctrl + Left drag", "paint the material M chose"}, Modifier::Control),
-    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, {"M", "next material to paint"}),
-    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries,
-                 {"B", "lines where the material changes"}),
+    keyrows::wheel("mouse wheel", Command::BrushWarmer, keyrows::brush),
+    keyrows::wheel("mouse wheel", Command::BrushWarmerFine, keyrows::brush, Modifier::Shift),
+    keyrows::key(sf::Keyboard::LBracket, "[", Trigger::KeyEvent, Command::BrushRadiusDown, keyrows::brush),
+    keyrows::key(sf::Keyboard::RBracket, "]", Trigger::KeyEvent, Command::BrushRadiusUp, keyrows::brush),
+    keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, keyrows::materials),
+    keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries, keyrows::materials),
     keyrows::key(sf::Keyboard::Space, "Space", Trigger::KeyEvent, Command::TogglePause, {"Space", "pause or resume"}),
     keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
                  {"P", "save the window as pelmora-N.png"}),
-    keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, {"L", "colour legend"}),
+    keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, keyrows::scales),
+    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale, keyrows::scales),
     keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::ToggleThermometer,
                  {"K", "pin or remove a thermometer at the pointer"}),
     keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::RemoveThermometers,
@@ -148,8 +171,8 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::G, "G", Trigger::KeyEvent, Command::ToggleGraph, {"G", "graph of the thermometers"}),
     keyrows::key(sf::Keyboard::E, "E", Trigger::KeyEvent, Command::ExportThermometers,
                  {"E", "save their readings as pelmora-thermometers-N.csv"}),
-    keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale,
-                 {"C", "heat colour scale, or back to T's scale"}),
+    keyrows::key(sf::Keyboard::I, "I", Trigger::KeyEvent, Command::ToggleClock, keyrows::units),
+    keyrows::key(sf::Keyboard::Z, "Z", Trigger::KeyEvent, Command::NextCellSize, keyrows::units),
     keyrows::key(sf::Keyboard::H, "H", Trigger::KeyEvent, Command::ToggleHelp, {"H", "this help"}),
 };
 

@@ -41,7 +41,8 @@ std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i p
     return cellAt(pixelCentre(window, pixel), grid);
 }
 
-bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid, std::int32_t material)
+bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid, std::int32_t material,
+                Brush brush)
 {
     bool changed = false;
     sf::Vector2f from = pixelCentre(window, stroke.from);
@@ -50,8 +51,8 @@ bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, Cel
             pixelCentre(window, index < stroke.throughCount ? stroke.through[index] : stroke.to);
         const PlatePoint start{from.x, from.y};
         const PlatePoint end{to.x, to.y};
-        changed = (stroke.material ? paintMaterial(grid, start, end, material)
-                                   : paintStroke(grid, start, end, stroke.kind)) ||
+        changed = (stroke.material ? paintMaterial(grid, start, end, material, brush.radius)
+                                   : paintStroke(grid, start, end, stroke.kind, brush)) ||
                   changed;
         from = to;
     }

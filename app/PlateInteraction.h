@@ -31,5 +31,6 @@ std::optional<GridCell> cellUnder(const sf::RenderWindow& window, sf::Vector2i p
 // Paints the cells along the frame's stretch of a stroke, segment by segment
 // through every position it passed, as its kind says, or with `material` for
 // a material stroke. True when the grid changed.
+// `brush` gives the left button's temperature and every stroke's radius.
 bool paintAlong(const sf::RenderWindow& window, const StrokeRequest& stroke, CellGrid& grid,
-                std::int32_t material = 0);
+                std::int32_t material = 0, Brush brush = Brush());

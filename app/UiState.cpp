@@ -1,5 +1,8 @@
 #include "UiState.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const char* kindName(PaintKind kind)
@@ -32,6 +35,27 @@ bool UiState::chooseMaterial(int presses, std::size_t materialCount)
     return true;
 }
 
+bool UiState::cycleCellSize(int presses)
+{
+    if (presses <= 0) {
+        return false;
+    }
+    cellSizeIndex = (cellSizeIndex + static_cast<std::size_t>(presses)) % std::size(cellSizes);
+    return true;
+}
+
+bool UiState::changeBrush(float kelvins, int radiusSteps, float lowest, float highest)
+{
+    if (kelvins == 0.0f && radiusSteps == 0) {
+        return false;
+    }
+    if (lowest <= highest) {
+        brush.temperature = std::clamp(brush.temperature + kelvins, lowest, highest);
+    }
+    brush.radius = std::clamp(brush.radius + radiusSteps, 0, maxBrushRadius);
+    return true;
+}
+
 void UiState::showMessage(const std::string& line, std::uint32_t frames)
 {
     message = line;
@@ -56,6 +80,7 @@ void UiState::apply(const FrameRequest& request)
     materialBoundariesHidden = materialBoundariesHidden != request.toggleMaterialBoundaries;
     hueMode = hueMode != request.flipColourMode;
     heatScale = heatScale != request.toggleHeatScale;
+    clockVisible = clockVisible != request.toggleClock;
     stroke = request.stroke;
     pointer = request.pointer;
 }

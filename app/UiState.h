@@ -10,6 +10,12 @@
 
 #include "FrameInput.h"
 #include "render/ColourMap.h"
+#include "sim/PlateEditing.h"
+
+// The cell sizes the user can choose among, in metres: a chip, the default
+// plate, a wall.
+inline constexpr double cellSizes[] = {0.0001, 0.001, 0.01};
+inline constexpr std::size_t defaultCellSize = 1;
 
 // What the user has set up on top of the simulation: pause, the panels, and
 // the stroke and pointer of the current frame, the colour scale and the
@@ -35,6 +41,13 @@ struct UiState {
     // Shows the heat ramp in place of the hue or grey ramp, which `hueMode`
     // keeps selected for when it is cleared.
     bool heatScale = false;
+    // The side of a cell, a position in cellSizes. It changes only how the
+    // field is read: the clock, the probe's position, the plate's size.
+    std::size_t cellSizeIndex = defaultCellSize;
+    bool clockVisible = false;
+    // What the left button paints: its temperature and the radius of every
+    // stroke.
+    Brush brush;
     // What a load sizes the plate from and the view shows: the settings' size
     // at first, then the window's size after each resize.
     sf::Vector2u nominalSize;
@@ -51,6 +64,15 @@ struct UiState {
 
     // Takes the frame's toggles, stroke and pointer.
     void apply(const FrameRequest& request);
+    double cellSizeMetres() const { return cellSizes[cellSizeIndex]; }
+
+    // Takes the frame's presses of the cell-size key; true when there were
+    // any, so the new size is to be shown.
+    bool cycleCellSize(int presses);
+    // Takes the frame's brush changes: temperature notches (kelvins each,
+    // held to [lowest, highest]) and radius steps (held to 0 to
+    // maxBrushRadius); true when there were any.
+    bool changeBrush(float kelvins, int radiusSteps, float lowest, float highest);
     // Takes the frame's presses of M, for a library of `materialCount`
     // materials; true when there were any, so the brush is to be shown.
     bool chooseMaterial(int presses, std::size_t materialCount);

@@ -97,7 +97,7 @@ void GraphDraw(benchmark::State& state)
     ThermometerGraph graph(s.font);
     s.target.setActive(true);
     for (auto _ : state) {
-        graph.draw(s.target, s.thermometers, sf::Vector2f(10.0f, 10.0f));
+        graph.draw(s.target, s.thermometers, sf::Vector2f(10.0f, 10.0f), 0.001);
         glFinish();
     }
 }

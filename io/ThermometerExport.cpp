@@ -32,17 +32,17 @@ void appendNumber(std::string& line, std::uint64_t value)
 
 } // namespace
 
-bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out)
+bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out, double cellSizeMetres)
 {
     if (thermometers.droppedReadings()) {
         out << "# Only the newest " << thermometers.rowLimit() << " rows are kept: readings before frame "
             << thermometers.rowFromOldest(0).frame << " are not in this file.\n";
     }
-    out << "frame,time_step";
+    out << "frame,time_step,t [s]";
     for (std::size_t number = 1; number <= Thermometers::count; ++number) {
         const Thermometers::Thermometer& thermometer = thermometers.thermometer(number);
         if (thermometer.pinned) {
-            out << ",T" << number << " (" << thermometer.column << " " << thermometer.row << ")";
+            out << ",T" << number << " (" << thermometer.column << " " << thermometer.row << ") [K]";
         }
     }
     out << "\n";
@@ -55,6 +55,8 @@ bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out)
         appendNumber(line, row.frame);
         line += ',';
         appendNumber(line, static_cast<double>(row.timeStep));
+        line += ',';
+        appendNumber(line, row.unitCellSeconds * cellSizeMetres * cellSizeMetres);
         for (std::size_t number = 1; number <= Thermometers::count; ++number) {
             const Thermometers::Thermometer& thermometer = thermometers.thermometer(number);
             if (!thermometer.pinned) {
@@ -83,7 +85,8 @@ std::string ThermometerExport::line() const
     }
 }
 
-ThermometerExport exportThermometers(const Thermometers& thermometers, const std::filesystem::path& directory)
+ThermometerExport exportThermometers(const Thermometers& thermometers, const std::filesystem::path& directory,
+                                     double cellSizeMetres)
 {
     ThermometerExport outcome;
     if (!thermometers.any()) {
@@ -99,7 +102,7 @@ ThermometerExport exportThermometers(const Thermometers& thermometers, const std
     bool written = false;
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        written = file && writeThermometerCsv(thermometers, file);
+        written = file && writeThermometerCsv(thermometers, file, cellSizeMetres);
         file.close();
         written = written && !file.fail();
     }

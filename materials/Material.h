@@ -23,6 +23,10 @@ public:
     float densityAt(float temperature) const;
     float heatCapacityAt(float temperature) const;
     float thermalConductivityAt(float temperature) const;
+    // The same value, saying nothing out of range: for a fixed cell whose
+    // conductivity only weighs a face it shares with a cell of its own
+    // material, a lookup the plain stencil never made.
+    float thermalConductivityQuietlyAt(float temperature) const;
 
     std::string name;
     std::vector<PropertyRow> rows;
@@ -82,4 +86,18 @@ inline float Material::thermalConductivityAt(float temperature) const
 {
     return propertyAt(temperature, &PropertyRow::thermalConductivity,
                       " is out of range for the thermal conductivity of ");
+}
+
+inline float Material::thermalConductivityQuietlyAt(float temperature) const
+{
+    PropertyRow lower;
+    PropertyRow upper;
+    if (findBracket(temperature, lower, upper)) {
+        const float fraction = (temperature - lower.temperature) / (upper.temperature - lower.temperature);
+        return (upper.thermalConductivity - lower.thermalConductivity) * fraction + lower.thermalConductivity;
+    }
+    if (rows.empty()) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return lower.thermalConductivity;
 }

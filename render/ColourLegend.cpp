@@ -17,7 +17,7 @@ struct Mark {
     const char* label;
     unsigned row;  // rows count degrees down from 300
 };
-constexpr std::array<Mark, 3> marks = {{{"300", 0}, {"250", 50}, {"200", 100}}};
+constexpr std::array<Mark, 3> marks = {{{"300 K", 0}, {"250 K", 50}, {"200 K", 100}}};
 
 // The scale position of the temperature shown in `row`, as the field computes
 // it: (T - 200) / (300 - 200) in single precision.

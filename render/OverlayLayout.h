@@ -27,9 +27,9 @@ sf::FloatRect viewBoxToPixels(const sf::View& view, sf::Vector2f window, const s
 // The boxes on screen so far; a new one may go where it covers none of them.
 class TakenBoxes {
 public:
-    // The overlay lines, three panels, and a square and a label or tag for
+    // The five overlay lines, three panels, and a square and a label or tag for
     // every thermometer.
-    static constexpr std::size_t capacity = 4 + 3 + 2 * Thermometers::count;
+    static constexpr std::size_t capacity = 5 + 3 + 2 * Thermometers::count;
 
     void add(const sf::FloatRect& box);
     bool free(const sf::FloatRect& box) const;

@@ -25,3 +25,38 @@ std::string probeText(std::size_t column, std::size_t row, float temperature, co
 
 // The line shown after M: "Brush: Copper".
 std::string brushText(const std::string& material);
+
+// The lines below are in the world's units and in UTF-8 (they use the
+// letters tau and the times sign, which the overlay font has).
+
+// "251.4 K", the number as temperatureText writes it.
+std::string kelvinText(float temperature);
+
+// A length in millimetres in as few digits as it needs: "0.1 mm", "455 mm",
+// "45.5 mm".
+std::string millimetreText(double metres);
+
+// The probe line with units: the cell, its centre's position in millimetres
+// for cells of `cellSizeMetres`, and its temperature:
+// "(227, 128) 227.5 × 128.5 mm: 251.4 K"; with a material, " Copper" after it.
+std::string probeText(std::size_t column, std::size_t row, double cellSizeMetres, float temperature);
+std::string probeText(std::size_t column, std::size_t row, double cellSizeMetres, float temperature,
+                      const std::string& material);
+
+// The clock line: the time of the field shown, what one step stands for, the
+// cell and the plate, e.g. "t = 12.50 s   τ = 0.250 s   cell 1 mm   plate
+// 455 × 256 mm". A `seconds` that is not finite says the field is the steady
+// state ("t = steady state"); a τ that is not (time step 0) reads "τ = ∞".
+std::string clockText(double seconds, double stepSeconds, double cellSizeMetres, std::size_t columns,
+                      std::size_t rows);
+
+// The line after the cell size changes: "Cell 0.1 mm: plate 45.5 × 25.6 mm".
+std::string cellSizeText(double cellSizeMetres, std::size_t columns, std::size_t rows);
+
+// The line after the brush's temperature or radius changes:
+// "Brush: 305.0 K, radius 2 cells" ("1 cell", "0 cells: one cell").
+std::string brushText(float temperature, int radius);
+
+// A span of time back from now on the graph's axis: "12.5 s ago", or,
+// when it is not finite (a steady state in the span), "steady state".
+std::string secondsAgoText(double seconds);

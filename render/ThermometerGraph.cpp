@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <SFML/Graphics/PrimitiveType.hpp>
 
+#include "OverlayLines.h"
 #include "OverlayStyle.h"
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 const sf::Color plotColour = sf::Color::White;
 const sf::Color gridColour(192, 192, 192);
 constexpr float padding = 4.0f;
-constexpr float valueColumn = 18.0f;   // left of the plot: "300" and a tick
+constexpr float valueColumn = 28.0f;   // left of the plot: "300 K" and a tick
 constexpr float numberColumn = 10.0f;  // right of the plot: the line numbers
 constexpr float frameRow = 12.0f;      // below the plot: the frame labels
 constexpr float tickLength = 3.0f;
@@ -61,15 +63,18 @@ ThermometerGraph::ThermometerGraph(const sf::Font& font)
     plot.setFillColor(plotColour);
     plot.setOutlineColor(sf::Color::Black);
     plot.setOutlineThickness(1.0f);
-    setUpText(valueLabels[0], font, "300");
-    setUpText(valueLabels[1], font, "250");
-    setUpText(valueLabels[2], font, "200");
+    setUpText(valueLabels[0], font, "300 K");
+    setUpText(valueLabels[1], font, "250 K");
+    setUpText(valueLabels[2], font, "200 K");
     for (sf::Text& label : boundLabels) {
         setUpText(label, font, "");
     }
-    setUpText(frameLabels[0], font, "600 frames ago");
-    setUpText(frameLabels[1], font, "300");
+    setUpText(frameLabels[0], font, "");
+    setUpText(frameLabels[1], font, "");
     setUpText(frameLabels[2], font, "now");
+    for (std::string& text : frameTexts) {
+        text.reserve(32);
+    }
     char number[2] = {'1', '\0'};
     for (std::size_t index = 0; index < numbers.size(); ++index) {
         number[0] = static_cast<char>('1' + index);
@@ -101,10 +106,33 @@ ThermometerGraph::Range ThermometerGraph::rangeOf(const Thermometers& thermomete
 void ThermometerGraph::setBoundLabel(sf::Text& text, std::array<char, 32>& shown, double value)
 {
     std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.4g", value);
+    std::snprintf(buffer.data(), buffer.size(), "%.4g K", value);
     if (std::strcmp(buffer.data(), shown.data()) != 0) {
         shown = buffer;
         text.setString(buffer.data());
+    }
+}
+
+std::optional<double> ThermometerGraph::secondsBack(const Thermometers& thermometers, std::size_t framesBack,
+                                                    double cellSizeMetres)
+{
+    const std::size_t rows = thermometers.rowCount();
+    if (framesBack >= rows) {
+        return std::nullopt;
+    }
+    // Kept rows are one per stepped frame, without gaps.
+    const Thermometers::Row& newest = thermometers.rowFromOldest(rows - 1);
+    const Thermometers::Row& then = thermometers.rowFromOldest(rows - 1 - framesBack);
+    const double span = newest.unitCellSeconds - then.unitCellSeconds;
+    // inf - inf: a steady state at both ends.
+    return std::isnan(span) ? std::numeric_limits<double>::infinity() : span * cellSizeMetres * cellSizeMetres;
+}
+
+void ThermometerGraph::setTimeLabel(std::size_t index, const std::string& text)
+{
+    if (text != frameTexts[index]) {
+        frameTexts[index] = text;
+        frameLabels[index].setString(text);
     }
 }
 
@@ -237,7 +265,8 @@ void ThermometerGraph::layOutNumbers(float plotRight, float plotTop, float plotB
     }
 }
 
-void ThermometerGraph::draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft)
+void ThermometerGraph::draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft,
+                             double cellSizeMetres)
 {
     const float left = std::round(topLeft.x);
     const float top = std::round(topLeft.y);
@@ -271,6 +300,14 @@ void ThermometerGraph::draw(sf::RenderTarget& target, const Thermometers& thermo
             target.draw(boundLabels[m], sf::RenderStates::Default);
         }
     }
+    // Frame n advances frame n - 2, so the field alternates between two
+    // sequences of times; reading each label an even number of frames back
+    // keeps it on the newest frame's sequence, so it stays still while the
+    // time step does (598 frames is a pixel short of the left end at most).
+    const std::optional<double> oldest = secondsBack(thermometers, frameSpan - 1, cellSizeMetres);
+    const std::optional<double> middle = secondsBack(thermometers, (frameSpan + 1) / 2, cellSizeMetres);
+    setTimeLabel(0, oldest ? secondsAgoText(*oldest) : std::string());
+    setTimeLabel(1, middle ? secondsAgoText(*middle) : std::string());
     const float frameLabelTop = std::round(plotBottom + tickLength + 1.0f - glyphTop);
     frameLabels[0].setPosition(plotLeft, frameLabelTop);
     frameLabels[1].setPosition(std::round((plotLeft + plotRight) / 2.0f - textWidth(frameLabels[1]) / 2.0f),

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <SFML/Graphics/Font.hpp>
@@ -15,8 +17,9 @@
 // The readings of the last 600 stepped frames, one line per thermometer in its
 // colour and labelled with its number at its newest reading, on a panel at
 // the bottom-right of the window. The vertical axis is marked at 200, 250 and
-// 300 and widens to any reading beyond them, its ends then labelled too; the
-// horizontal axis counts frames back from now. Nothing is allocated once the
+// 300 K and widens to any reading beyond them, its ends then labelled too; the
+// horizontal axis spans 600 stepped frames, its ticks labelled with the
+// simulated seconds back from now. Nothing is allocated once the
 // first draw has sized the vertex buffers, but a label whose text changes.
 class ThermometerGraph {
 public:
@@ -24,7 +27,9 @@ public:
 
     // Draws the panel with its top-left corner at `topLeft` of the target's
     // current view.
-    void draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft);
+    // `cellSizeMetres` scales the recorded times to seconds.
+    void draw(sf::RenderTarget& target, const Thermometers& thermometers, sf::Vector2f topLeft,
+              double cellSizeMetres);
 
     // The panel's size in view units, and its place at the window's
     // bottom-right corner: margin from either edge.
@@ -40,6 +45,12 @@ public:
     };
     static Range rangeOf(const Thermometers& thermometers);
 
+    // The simulated seconds from the reading `framesBack` stepped frames ago
+    // to the newest, for cells of `cellSizeMetres`; none when that frame has
+    // no reading kept. Not finite when a steady state lies between them.
+    static std::optional<double> secondsBack(const Thermometers& thermometers, std::size_t framesBack,
+                                             double cellSizeMetres);
+
 private:
     struct Mark {
         double value;
@@ -54,6 +65,8 @@ private:
     // Sets `text` to the value written with four significant digits, when
     // that differs from what it shows.
     static void setBoundLabel(sf::Text& text, std::array<char, 32>& shown, double value);
+    // Sets a time label to `text` when that differs from what it shows.
+    void setTimeLabel(std::size_t index, const std::string& text);
 
     sf::RectangleShape panel;
     sf::RectangleShape plot;
@@ -62,7 +75,8 @@ private:
     std::array<std::array<char, 32>, 2> boundTexts{};
     std::array<bool, 2> boundShown{};
     std::array<bool, 3> valueShown{};
-    std::array<sf::Text, 3> frameLabels;  // 600 frames ago, 300, now
+    std::array<sf::Text, 3> frameLabels;  // seconds back at the left, the middle; now
+    std::array<std::string, 2> frameTexts;
     std::array<sf::Text, Thermometers::count> numbers;
     std::array<bool, Thermometers::count> numberShown{};
     std::vector<sf::Vertex> axisVertices;  // grid lines and ticks

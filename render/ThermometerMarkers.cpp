@@ -51,7 +51,7 @@ ThermometerMarkers::ThermometerMarkers(const sf::Font& font)
 
 std::string ThermometerMarkers::labelText(std::size_t number, float temperature)
 {
-    return std::to_string(number) + ": " + temperatureText(temperature);
+    return std::to_string(number) + ": " + kelvinText(temperature);
 }
 
 const MarkerRequests& ThermometerMarkers::measure(const sf::View& plateView, sf::Vector2f window,

@@ -21,13 +21,13 @@ double cellCoordinate(double position)
 }
 
 // Applies `kind` to one cell; returns whether any field changed.
-bool paintCell(Cell& cell, PaintKind kind, bool edge)
+bool paintCell(Cell& cell, PaintKind kind, float hot, bool edge)
 {
     const Cell before = cell;
     switch (kind) {
     case PaintKind::Hot:
     case PaintKind::Cold:
-        cell.temperature = kind == PaintKind::Hot ? hotTemperature : coldTemperature;
+        cell.temperature = kind == PaintKind::Hot ? hot : coldTemperature;
         cell.previousTemperature = cell.temperature;
         cell.fixedTemperature = true;
         cell.insulator = false;
@@ -47,10 +47,10 @@ bool paintCell(Cell& cell, PaintKind kind, bool edge)
 }
 
 // Calls paint(cell, edge) for every cell of the grid whose distance from the
-// segment between the cells under `from` and `to` is at most brushRadius;
+// segment between the cells under `from` and `to` is at most `brushCells`;
 // returns whether any call reported a change.
 template <typename Paint>
-bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint paint)
+bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brushCells, Paint paint)
 {
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) {
         return false;
@@ -67,7 +67,7 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint pai
     const double by = cellCoordinate(to.y);
 
     // Only cells of the grid inside the stroke's bounding box can be reached.
-    const double radius = brushRadius;
+    const double radius = std::clamp(brushCells, 0, maxBrushRadius);
     const double left = std::max(0.0, std::min(ax, bx) - radius);
     const double right = std::min(static_cast<double>(columns - 1), std::max(ax, bx) + radius);
     const double top = std::max(0.0, std::min(ay, by) - radius);
@@ -106,21 +106,21 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, Paint pai
 
 } // namespace
 
-bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind)
+bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind, Brush brush)
 {
     // An edge insulator needs a mirror: the cell one step inside the grid.
     const bool mirrored = grid.size() >= 2 && !grid.front().empty() && grid.front().size() >= 2;
-    return forEachStrokeCell(grid, from, to, [&](Cell& cell, bool edge) {
+    return forEachStrokeCell(grid, from, to, brush.radius, [&](Cell& cell, bool edge) {
         if (kind == PaintKind::Free && edge && !mirrored) {
             return false;
         }
-        return paintCell(cell, kind, edge);
+        return paintCell(cell, kind, brush.temperature, edge);
     });
 }
 
-bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex)
+bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex, int radius)
 {
-    return forEachStrokeCell(grid, from, to, [&](Cell& cell, bool) {
+    return forEachStrokeCell(grid, from, to, radius, [&](Cell& cell, bool) {
         const bool changed = cell.materialIndex != materialIndex;
         cell.materialIndex = materialIndex;
         return changed;

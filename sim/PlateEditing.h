@@ -6,7 +6,7 @@
 
 // What a stroke of the brush does to the cells it covers.
 enum class PaintKind {
-    Hot,   // fixed at 300
+    Hot,   // fixed at the brush's temperature, 300 unless chosen
     Cold,  // fixed at 200
     Free,  // no longer fixed; keeps its temperature. On the grid's edge it
            // becomes an insulator, so that every edge cell stays a boundary;
@@ -22,15 +22,24 @@ struct PlatePoint {
     double y = 0.0;
 };
 
-// Cells within this many cells of the stroke are painted.
+// Cells within this many cells of the stroke are painted: 2 unless chosen,
+// from 0 (the cell under the pointer alone) to maxBrushRadius.
 constexpr int brushRadius = 2;
+constexpr int maxBrushRadius = 20;
 
 constexpr float hotTemperature = 300.0f;
 constexpr float coldTemperature = 200.0f;
 
+// What the left button paints with: its temperature for PaintKind::Hot and
+// its radius for every kind.
+struct Brush {
+    float temperature = hotTemperature;
+    int radius = brushRadius;
+};
+
 // Paints every cell whose distance from the segment between the cells under
-// `from` and `to` is at most `brushRadius`: a disc of 13 cells when both are
-// the same cell, and a continuous band along a fast stroke. Only cells of the
+// `from` and `to` is at most the brush's radius (clamped to 0 to
+// maxBrushRadius): at radius 2 a disc of 13 cells when both are the same cell, and a continuous band along a fast stroke. Only cells of the
 // grid are read or written, wherever the segment lies; a non-finite point
 // paints nothing. Returns whether any cell changed; a change marks the
 // grid, so the next conduction step rebuilds its system.
@@ -38,10 +47,11 @@ constexpr float coldTemperature = 200.0f;
 // A fixed cell is never also an insulator. A cell that becomes fixed or free
 // starts again from its temperature: its previousTemperature is set to it, so
 // the next step does not pull it back towards a temperature it held before.
-bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind);
+bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind, Brush brush = Brush());
 
 // Gives the cells of the same stroke the material at `materialIndex` of the
 // library, keeping their temperatures and their fixed or insulating state.
 // Returns whether any cell changed; a change marks the grid, so the next
 // conduction step rebuilds its system.
-bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex);
+bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex,
+                   int radius = brushRadius);

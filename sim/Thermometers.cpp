@@ -63,7 +63,7 @@ bool Thermometers::removeIfGridResized(const CellGrid& grid)
     return true;
 }
 
-void Thermometers::recordStep(const CellGrid& grid, float timeStep)
+void Thermometers::recordStep(const CellGrid& grid, float timeStep, double unitCellSeconds)
 {
     ++frames;
     if (!any()) {
@@ -78,6 +78,7 @@ void Thermometers::recordStep(const CellGrid& grid, float timeStep)
     Row& row = rowAt(next % limit);
     row.frame = frames;
     row.timeStep = timeStep;
+    row.unitCellSeconds = unitCellSeconds;
     for (std::size_t index = 0; index < count; ++index) {
         const Thermometer& thermometer = thermometers[index];
         float reading = std::numeric_limits<float>::quiet_NaN();

@@ -37,6 +37,9 @@ public:
     struct Row {
         std::uint64_t frame = 0;
         float timeStep = 0.0f;
+        // The clock's t after the step for cells of 1 m: for cells of h
+        // metres t is h^2 times it. +infinity in a steady state.
+        double unitCellSeconds = 0.0;
         std::array<float, count> temperatures{};
     };
 
@@ -61,8 +64,9 @@ public:
     bool removeIfGridResized(const CellGrid& grid);
 
     // Counts one stepped frame and, while any thermometer is pinned, records
-    // what each reads on `grid` after the step, with the step's time step.
-    void recordStep(const CellGrid& grid, float timeStep);
+    // what each reads on `grid` after the step, with the step's time step
+    // and the clock's t for cells of 1 m.
+    void recordStep(const CellGrid& grid, float timeStep, double unitCellSeconds = 0.0);
 
     const Thermometer& thermometer(std::size_t number) const { return thermometers[number - 1]; }
     bool any() const;

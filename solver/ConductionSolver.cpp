@@ -27,15 +27,9 @@ bool ConductionSolver::renumber(const CellGrid& grid)
     numberedRevision = grid.structureRevision();
     restartPending = false;
     numberCells(grid);
-    if (plateMixed) {
-        conductivity.resize(grid.size() * grid.front().size());
-        findCellShares(grid);
-    } else {
-        conductivity.clear();
-        conductivity.shrink_to_fit();
-        cellShare.resize(0);
-        findMirroredRows(grid);
-    }
+    conductivity.resize(grid.empty() ? 0 : grid.size() * grid.front().size());
+    findCellShares(grid);
+    findMirroredRows(grid);
     startSystem();
     return true;
 }
@@ -86,6 +80,7 @@ void ConductionSolver::startSystem()
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
     directSolver.reset();
+    conductivityVaries = false;
     patternBuilt = false;
     failureReported = false;
 }
@@ -95,7 +90,7 @@ void ConductionSolver::findCellShares(const CellGrid& grid)
     // An edge insulator's mirror stands for the half of a cell beyond the
     // edge: the insulator is half a cell of the plate, a corner a quarter.
     const std::size_t columns = grid.size();
-    const std::size_t rows = grid.front().size();
+    const std::size_t rows = columns > 0 ? grid.front().size() : 0;
     cellShare.resize(unknownCount);
     directScale.resize(unknownCount);
     for (std::size_t i = 0; i < columns; ++i) {
@@ -115,14 +110,14 @@ void ConductionSolver::findCellShares(const CellGrid& grid)
     }
 }
 
-// On a plate of one material, an edge insulator's mirrored slot names the
+// Where every face weighs 0.25, an edge insulator's mirrored slot names the
 // cell one step inside twice; where that cell is free its entry is doubled,
 // and halving the row once per such neighbour makes the matrix symmetric.
 void ConductionSolver::findMirroredRows(const CellGrid& grid)
 {
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
-    directScale.resize(unknownCount);
+    plainScale.resize(unknownCount);
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < rows; ++j) {
             const std::int32_t p = unknownIndex[i][j];
@@ -138,7 +133,7 @@ void ConductionSolver::findMirroredRows(const CellGrid& grid)
                 unknownIndex[i == 0 ? 1 : columns - 2][j] != -1) {
                 scale *= 0.5;
             }
-            directScale[p] = scale;
+            plainScale[p] = scale;
         }
     }
 }
@@ -201,24 +196,25 @@ private:
 // The equation of a free cell p is a balance of face conductances:
 //   sum over faces of k_f (T_p - T_nb) + 4 rho c dt (T_p - T_prev) = 0.
 // Divided by 4 k_p, each face weighs w_f = 0.25 k_f / k_p and the diagonal is
-// s + sum of w_f. Inside one material k_f = k_p, so w_f = 0.25 and the
-// diagonal s + 1: the plain stencil, which is all a one-material plate ever
-// assembles. On a face between two materials k_f is the harmonic mean
-// 2 k_p k_nb / (k_p + k_nb), each k at its own cell's temperature: the flux
-// through the face is then the same seen from both sides. Its weight is
-// computed as 0.5 k_nb / (k_p + k_nb), the same quotient without k_p
-// cancelling itself. A missing slot keeps its 0.25 on the diagonal, as in
-// the plain stencil.
+// s + sum of w_f. On every face k_f is the harmonic mean
+// 2 k_p k_nb / (k_p + k_nb), each k at its own cell's temperature, whether
+// the materials differ or k varies with temperature: the flux through the
+// face is then the same seen from both sides, and no heat is lost between
+// them. Its weight is computed as 0.5 k_nb / (k_p + k_nb), the same quotient
+// without k_p cancelling itself. Where k_nb = k_p that is exactly 0.25 and,
+// over four faces, a diagonal of exactly s + 1: the plain stencil, bit for
+// bit. A missing slot keeps its 0.25 on the diagonal, as in the plain
+// stencil.
 //
 // A CellRow takes one free cell's equation face by face: a fixed
 // neighbour's term goes to the right-hand side, a free neighbour's weight
-// into the matrix, and on a plate of several materials every face's weight,
-// missing ones included, into the diagonal.
-template <bool mixed, bool inPlace>
+// into the matrix, and every face's weight, missing ones included, into the
+// diagonal.
+template <bool inPlace>
 class CellRow {
 public:
-    CellRow(std::int32_t unknown, const Cell& cell, float ownConductivity, EntryWriter<inPlace>& emit)
-        : unknown(unknown), cell(cell), ownConductivity(ownConductivity), emit(emit)
+    CellRow(std::int32_t unknown, float ownConductivity, EntryWriter<inPlace>& emit)
+        : unknown(unknown), ownConductivity(ownConductivity), emit(emit)
     {
     }
 
@@ -226,13 +222,16 @@ public:
     {
         const Cell& neighbour = column.cells[row];
         float weight = neighbourWeight;
-        if constexpr (mixed) {
-            if (neighbour.materialIndex != cell.materialIndex) {
-                const float other = column.conductivity[row];
-                weight = 0.5f * other / (ownConductivity + other);
-            }
-            weights = weights + weight;
+        const float other = column.conductivity[row];
+        // Equal conductivities give 0.25 exactly; the quotient is only worth
+        // its division where they differ. Two that differ in the last bits (a
+        // cell rounded just outside a flat stretch of the table) still give
+        // 0.25, and the plain system.
+        if (!(other == ownConductivity)) {
+            weight = 0.5f * other / (ownConductivity + other);
+            varies = varies || !(weight == neighbourWeight);
         }
+        weights = weights + weight;
         if (neighbour.fixedTemperature) {
             sum = weight * neighbour.temperature + sum;
         } else {
@@ -240,26 +239,22 @@ public:
         }
     }
 
-    void missingFace()
-    {
-        if constexpr (mixed) {
-            weights = weights + neighbourWeight;
-        }
-    }
+    void missingFace() { weights = weights + neighbourWeight; }
 
     // The fixed neighbours' terms.
     float fixedShare() const { return sum; }
-    // Four weights of 0.25 add up to 1 exactly: a cell with no face between
-    // materials gets the plain diagonal either way.
-    float faceWeights() const { return mixed ? weights : 1.0f; }
+    // Four weights of 0.25 add up to 1 exactly: a cell whose faces all join
+    // equal conductivities gets the plain diagonal.
+    float faceWeights() const { return weights; }
+    // Whether a face weighed other than 0.25.
+    bool weightVaries() const { return varies; }
 
 private:
     std::int32_t unknown;
-    const Cell& cell;
-    // Only used on a plate of several materials.
     float ownConductivity;
     float weights = 0.0f;
     float sum = 0.0f;
+    bool varies = false;
     EntryWriter<inPlace>& emit;
 };
 
@@ -314,9 +309,12 @@ void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLib
     // below lets that loop keep its state in registers. They still run cell by
     // cell in the stencil loop's order. The same pass finds the range of the
     // previous temperatures, the free cells' part of the solution's bounds.
-    // On a plate of several materials it also keeps every free cell's
-    // conductivity, and looks up that of each fixed cell that borders a free
-    // cell of another material: those are all the faces' conductivities need.
+    // It also keeps every free cell's conductivity, and looks up that of each
+    // fixed cell that borders a free cell: those are all the faces need. The
+    // lookup says its out-of-range line only where the fixed cell borders a
+    // free cell of another material; the faces it shares with its own
+    // material were weighed without it before every face had its own mean,
+    // and a plate that never needed that lookup says no more than it did.
     previousLowest = std::numeric_limits<float>::max();
     previousHighest = std::numeric_limits<float>::lowest();
     for (std::size_t i = 0; i < columns; ++i) {
@@ -326,9 +324,11 @@ void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLib
             const std::int32_t p = indices[j];
             const Cell& cell = cells[j];
             if (p == -1) {
-                if (plateMixed && bordersOtherFreeMaterial(grid, i, j)) {
-                    conductivity[i * rows + j] =
-                        materials[cell.materialIndex].thermalConductivityAt(cell.temperature);
+                if (bordersFreeCell(i, j)) {
+                    const Material& material = materials[cell.materialIndex];
+                    conductivity[i * rows + j] = plateMixed && bordersOtherFreeMaterial(grid, i, j)
+                                                     ? material.thermalConductivityAt(cell.temperature)
+                                                     : material.thermalConductivityQuietlyAt(cell.temperature);
                 }
                 continue;
             }
@@ -340,9 +340,7 @@ void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLib
             a = heatCapacity * a;
             const float k = material.thermalConductivityAt(temperature);
             rhs[p] = a / k;
-            if (plateMixed) {
-                conductivity[i * rows + j] = k;
-            }
+            conductivity[i * rows + j] = k;
             previousLowest = std::min(previousLowest, cell.previousTemperature);
             previousHighest = std::max(previousHighest, cell.previousTemperature);
         }
@@ -356,21 +354,20 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
     // The first assembly after a rebuild lists the entries for
     // setFromTriplets; later ones write the values straight into the matrix.
     if (patternBuilt) {
-        if (plateMixed) {
-            assembleStencil<true, true>(grid);
-        } else {
-            assembleStencil<false, true>(grid);
-        }
+        assembleStencil<true>(grid);
     } else {
         // Keeps its capacity, so only the first assembly on a larger grid
         // grows it.
         triplets.clear();
-        if (plateMixed) {
-            assembleStencil<true, false>(grid);
-        } else {
-            assembleStencil<false, false>(grid);
-        }
+        assembleStencil<false>(grid);
     }
+}
+
+bool ConductionSolver::bordersFreeCell(std::size_t i, std::size_t j) const
+{
+    const std::size_t rows = unknownIndex[i].size();
+    return (j > 0 && unknownIndex[i][j - 1] != -1) || (j + 1 < rows && unknownIndex[i][j + 1] != -1) ||
+           (i > 0 && unknownIndex[i - 1][j] != -1) || (i + 1 < unknownIndex.size() && unknownIndex[i + 1][j] != -1);
 }
 
 bool ConductionSolver::bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const
@@ -386,15 +383,16 @@ bool ConductionSolver::bordersOtherFreeMaterial(const CellGrid& grid, std::size_
 
 // One equation per free cell, column by column, in the order the numbering
 // gave the unknowns (see CellRow for its terms).
-template <bool mixed, bool inPlace>
+template <bool inPlace>
 void ConductionSolver::assembleStencil(const CellGrid& grid)
 {
     EntryWriter<inPlace> emit(triplets, tripletSlots, matrix.valuePtr());
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
     const auto view = [&](std::size_t i) {
-        return ColumnView{grid[i].data(), unknownIndex[i].data(), mixed ? conductivity.data() + i * rows : nullptr};
+        return ColumnView{grid[i].data(), unknownIndex[i].data(), conductivity.data() + i * rows};
     };
+    bool varies = false;
 
     for (std::size_t i = 0; i < columns; ++i) {
         const ColumnView here = view(i);
@@ -407,14 +405,19 @@ void ConductionSolver::assembleStencil(const CellGrid& grid)
             const Cell& cell = here.cells[j];
             solution[p] = cell.temperature;
 
-            CellRow<mixed, inPlace> row(p, cell, mixed ? here.conductivity[j] : 0.0f, emit);
+            CellRow<inPlace> row(p, here.conductivity[j], emit);
             addFaces(row, here, around, j, rows, cell.insulator);
+            varies = varies || row.weightVaries();
 
             const float s = rhs[p];
             rhs[p] = cell.previousTemperature * s + row.fixedShare();
             emit(p, p, s + row.faceWeights());
         }
     }
+    // Once a face has weighed other than 0.25 since the numbering, the
+    // fallback keeps to the solve that allows it: a switch back and forth
+    // would cost a factorisation each time.
+    conductivityVaries = conductivityVaries || varies;
 }
 
 // After a rebuild, setFromTriplets makes the matrix, and the row-ordered copy
@@ -492,8 +495,8 @@ bool ConductionSolver::solveDirectly()
     statistics.directSolve = true;
     const int factorisations = directSolver.factorisations();
     bool solved = false;
-    if (!plateMixed) {
-        solved = directSolver.solve(matrix, rhs, directScale, solution);
+    if (!conductivityVaries) {
+        solved = directSolver.solve(matrix, rhs, plainScale, solution);
     } else {
         // Row p times its share of a cell and k_p is a balance of face fluxes
         // that both sides of a face share: nearly symmetric.

@@ -95,10 +95,13 @@ private:
     static constexpr long long retryIterationCap = 50;
     static constexpr int longestRetryInterval = 16;
 
-    // Only on a plate of several materials does a step look up any
-    // neighbour's conductivity. Painting a material changes the grid and so
-    // asks for a rebuild.
+    // Whether two adjacent cells hold different materials, found at a
+    // rebuild (painting a material changes the grid and so asks for one).
     bool plateMixed = false;
+    // Whether an assembly since the last numbering weighed a face other than
+    // 0.25 (two cells' conductivities differ): the fallback's row scale is
+    // then no power of two.
+    bool conductivityVaries = false;
 
     DirectSolver directSolver;
 
@@ -107,16 +110,18 @@ private:
     // The diagonal term s of every unknown, parked in rhs, and what the
     // stencil needs of the materials.
     void assembleDiagonals(const CellGrid& grid, const MaterialLibrary& materials);
-    template <bool mixed, bool inPlace>
+    template <bool inPlace>
     void assembleStencil(const CellGrid& grid);
     // The BiCGSTAB iterations this frame allows, 0 for none, and what the
     // frame's outcome means for the next.
     long long bicgstabAllowance(bool renumbered);
     void holdFallback();
-    // Whether the fixed cell (i, j) is next to a free cell of another material.
+    // Whether the fixed cell (i, j) is next to a free cell, and whether to one
+    // of another material.
+    bool bordersFreeCell(std::size_t i, std::size_t j) const;
     bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
     void findCellShares(const CellGrid& grid);
-    // On a plate of one material: the direct solve's row scale.
+    // Where every face weighs 0.25: the direct solve's row scale.
     void findMirroredRows(const CellGrid& grid);
 
     // Whether the solution lies within the range that bounds the exact one,
@@ -141,14 +146,14 @@ private:
     float previousLowest = 0.0f;
     float previousHighest = 0.0f;
 
-    // On a plate of several materials, the conductivity of every free cell
-    // and of every fixed cell next to a free cell of another material, at its
-    // temperature, one column after another; empty otherwise.
+    // The conductivity of every free cell and of every fixed cell next to a
+    // free cell, at its temperature, one column after another.
     std::vector<float> conductivity;
-    // There too, per unknown: the share of a cell it stands for (1, or a half
-    // per mirrored slot). The row scale handed to the direct solve: on such a
-    // plate made each solve, on a plate of one material at the rebuild.
+    // Per unknown: the share of a cell it stands for (1, or a half per
+    // mirrored slot). The row scale handed to the direct solve: where faces
+    // weigh differently made each solve, elsewhere at the rebuild.
     Eigen::VectorXd cellShare;
+    Eigen::VectorXd plainScale;
     Eigen::VectorXd directScale;
 
     // The starting point of the current attempt; swapped with solution, so

@@ -502,7 +502,9 @@ class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 // system, step after step, analysing the pattern once.
 TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
 {
-    const MaterialLibrary materials = aluminium();
+    // Flat conductivity: the corners cool below 200 K, where aluminium's
+    // would vary and make every face's weight its own.
+    const MaterialLibrary materials = pelmora::testing::flatAluminium();
     CellGrid grid = GetParam().grid();
     ConductionSolver solver;
     solver.setIterationCap(3);

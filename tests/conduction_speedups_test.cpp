@@ -38,7 +38,9 @@ Eigen::VectorXd freshSolution(const ConductionSolver& solver)
 // needs the fallback. Over 20 frames the fallback's answers, held frames and
 // iterations on the first frame's factorisation included, stay within 1e-6 K
 // of a fresh factorisation of each frame's system; the values were
-// factorised only once.
+// factorised only once. At that step single precision lets the field stray
+// below 200 K, where aluminium's conductivity varies and the faces would
+// weigh otherwise: the flat variant keeps the one system the hold is about.
 TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
 {
     CellGrid grid = initialCondition(1, 120, 90);
@@ -48,7 +50,7 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
     int skipped = 0;
     for (int frame = 1; frame <= 20; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
-        solver.step(grid, aluminium());
+        solver.step(grid, pelmora::testing::flatAluminium());
         ASSERT_TRUE(solver.lastStep().solved);
         ASSERT_TRUE(solver.lastStep().directSolve);
         skipped += solver.lastStep().skippedBiCGSTAB ? 1 : 0;

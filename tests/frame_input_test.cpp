@@ -571,3 +571,42 @@ TEST(Pointer, IsReportedWhileInTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+sf::Event wheelTurned(float delta, sf::Mouse::Wheel wheel = sf::Mouse::VerticalWheel)
+{
+    sf::Event event{};
+    event.type = sf::Event::MouseWheelScrolled;
+    event.mouseWheelScroll.wheel = wheel;
+    event.mouseWheelScroll.delta = delta;
+    event.mouseWheelScroll.x = 10;
+    event.mouseWheelScroll.y = 10;
+    return event;
+}
+
+} // namespace
+
+// The wheel sets the brush's temperature, 5 K a notch, 1 K with Shift held
+// at the notch; the horizontal wheel does nothing. [ and ] step the radius,
+// I and Z are key events like M.
+TEST(BrushAndClockInput, WheelNotchesAndKeysAddUpPerFrame)
+{
+    ScriptedInput input;
+    const FrameRequest plain = input.frame({}, {wheelTurned(1.0f), wheelTurned(1.0f), wheelTurned(-1.0f)});
+    EXPECT_EQ(plain.brushKelvins, 5.0f);
+    EXPECT_EQ(input.frame({Key::LShift}, {wheelTurned(-1.0f), wheelTurned(-2.0f)}).brushKelvins, -3.0f);
+    EXPECT_EQ(input.frame({Key::RShift}, {wheelTurned(0.9f)}).brushKelvins, 1.0f) << "a notch, not a fraction";
+    EXPECT_EQ(input.frame({}, {wheelTurned(4.0f, sf::Mouse::HorizontalWheel)}).brushKelvins, 0.0f);
+    EXPECT_EQ(input.frame({}).brushKelvins, 0.0f) << "each frame counts afresh";
+
+    const FrameRequest keys = input.frame({}, tap(Key::RBracket) + tap(Key::RBracket) + tap(Key::LBracket) +
+                                                  tap(Key::I) + tap(Key::Z) + tap(Key::Z));
+    EXPECT_EQ(keys.brushRadiusSteps, 1);
+    EXPECT_TRUE(keys.toggleClock);
+    EXPECT_EQ(keys.nextCellSize, 2);
+    const FrameRequest held = input.frame({Key::LBracket, Key::I, Key::Z});
+    EXPECT_EQ(held.brushRadiusSteps, 0) << "held down, not pressed";
+    EXPECT_FALSE(held.toggleClock);
+    EXPECT_EQ(held.nextCellSize, 0);
+}

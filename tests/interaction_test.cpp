@@ -326,13 +326,13 @@ TEST_P(ProbeReading, ReadsAFixedCell)
     const ProbeCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(press(c.key));
     ASSERT_NO_FATAL_FAILURE(movePointer(c.pointer.x, c.pointer.y));
-    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, c.expected, 30.0f, 45));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, c.expected, 30.0f, 45, 300));
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedCells, ProbeReading,
-                         ::testing::Values(ProbeCase{"1", {0, 128}, "(0, 128): 200.0"},
-                                           ProbeCase{"3", {227, 128}, "(227, 128): 300.0"}));
+                         ::testing::Values(ProbeCase{"1", {0, 128}, "(0, 128) 0.5 × 128.5 mm: 200.0 K"},
+                                           ProbeCase{"3", {227, 128}, "(227, 128) 227.5 × 128.5 mm: 300.0 K"}));
 
 // ---------------------------------------------------------------------------
 // Pause
@@ -652,7 +652,7 @@ TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLin
     ASSERT_NO_FATAL_FAILURE(materialStroke({100, 255}, {400, 255}));
     ASSERT_NO_FATAL_FAILURE(movePointer(200, 255));
     const sf::Image painted = screenshot();
-    EXPECT_TRUE(showsLine(painted, numberKeyView, "(200, 255): 200.0 Copper", 30.0f, 125));
+    EXPECT_TRUE(showsLine(painted, numberKeyView, "(200, 255) 200.5 × 255.5 mm: 200.0 K Copper", 30.0f, 240, 300));
     EXPECT_GT(countColour(painted, boundaryShade, 110, 252, 390, 253), 250u) << "no boundary line above the copper";
     EXPECT_EQ(countColour(painted, boundaryShade, 0, 0, openingWidth, 250), 0u) << "lines away from the copper";
 
@@ -672,7 +672,7 @@ TEST_F(MaterialPainting, AllAluminiumPlateShowsNoLineAndAPlainProbe)
     ASSERT_NO_FATAL_FAILURE(press("space"));  // paused: the field keeps still
     ASSERT_NO_FATAL_FAILURE(press("b"));
     ASSERT_NO_FATAL_FAILURE(movePointer(227, 128));
-    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "(227, 128): 300.0", 30.0f, 90));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "(227, 128) 227.5 × 128.5 mm: 300.0 K", 30.0f, 220, 300));
     EXPECT_EQ(countColour(screenshot(), boundaryShade, 0, 0, openingWidth, openingHeight), 0u);
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
@@ -710,6 +710,66 @@ TEST_F(MaterialPainting, HeatRunsFurtherAlongCopperThanAlongSteel)
     // Both strips also lose heat to the aluminium around them and to the
     // cold left edge; copper still leads by about 15 levels (6 K) here.
     EXPECT_GT(copper, steel + 8.0) << "copper " << copper << ", steel " << steel << " (grey levels)";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The chosen brush
+
+// Inside HotBlock's block (cells 114 to 340 by 65 to 191, fixed at 300), paused:
+// three notches down (5 K each) and two up with Shift (1 K each) make 287 K,
+// ] makes radius 3. A dab at cell (150, 100) fixes at 287 exactly the cells
+// whose centres lie within 3 cells of it: (153, 100) and (152, 102) (2² + 2² = 8)
+// are in, (154, 100) and (152, 103) (2² + 3² = 13) stay at 300. While the button
+// is down a dark outline circles the brush's reach; gone once it is up.
+TEST_F(InteractiveProgram, WheelAndBracketsChooseTheBrushItsDabPaintsAndItsOutlineShows)
+{
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(movePointer(150, 100));
+    for (int notch = 0; notch < 3; ++notch) {
+        ASSERT_TRUE(program->click(5));
+    }
+    ASSERT_TRUE(program->keyDown("shift"));
+    ASSERT_TRUE(program->click(4));
+    ASSERT_TRUE(program->click(4));
+    ASSERT_TRUE(program->keyUp("shift"));
+    ASSERT_NO_FATAL_FAILURE(press("bracketright"));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "Brush: 287.0 K, radius 3 cells", 40.0f, 0, 300));
+
+    const auto darkNear = [](const sf::Image& image) {
+        unsigned count = 0;
+        for (unsigned y = 94; y < 108; ++y) {
+            for (unsigned x = 144; x < 158; ++x) {
+                count += dark(image.getPixel(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_TRUE(program->buttonDown(1));
+    const sf::Image held = screenshot();
+    EXPECT_GT(darkNear(held), 15u) << "no outline while the button is down";
+    EXPECT_TRUE(underText(held.getPixel(154, 100))) << "the outline passes 3.5 cells right of the centre";
+    ASSERT_TRUE(program->buttonUp(1));
+    EXPECT_EQ(darkNear(screenshot()), 0u) << "the outline stays after the button is up";
+
+    struct Probe {
+        int x, y;
+        const char* line;
+    };
+    const Probe probes[] = {
+        {150, 100, "(150, 100) 150.5 × 100.5 mm: 287.0 K"}, {153, 100, "(153, 100) 153.5 × 100.5 mm: 287.0 K"},
+        {152, 102, "(152, 102) 152.5 × 102.5 mm: 287.0 K"}, {154, 100, "(154, 100) 154.5 × 100.5 mm: 300.0 K"},
+        {152, 103, "(152, 103) 152.5 × 103.5 mm: 300.0 K"}, {146, 100, "(146, 100) 146.5 × 100.5 mm: 300.0 K"},
+    };
+    for (const Probe& probe : probes) {
+        ASSERT_NO_FATAL_FAILURE(movePointer(probe.x, probe.y));
+        EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probe.line, 30.0f, 100, 300)) << probe.line;
+    }
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 

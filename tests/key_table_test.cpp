@@ -152,20 +152,20 @@ TEST(KeyTable, GivesTheHelpPanelItsLines)
         {"Up / Down", "time step x 10 / x 0.1"},
         {"T", "hue or grey colour scale"},
         {"Q", "quit"},
-        {"Left drag", "fix cells at 300"},
+        {"Left drag", "fix cells at the brush's temperature"},
         {"Right drag", "fix cells at 200"},
         {"Shift + Left drag", "free cells while Shift is held (edges insulate)"},
         {"Ctrl + Left drag", "paint the material M chose"},
-        {"M", "next material to paint"},
-        {"B", "lines where the material changes"},
+        {"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"},
+        {"M / B", "next material to paint / lines where it changes"},
         {"Space", "pause or resume"},
         {"P", "save the window as pelmora-N.png"},
-        {"L", "colour legend"},
+        {"L / C", "colour legend / heat scale, or back to T's"},
         {"K", "pin or remove a thermometer at the pointer"},
         {"Shift + K", "remove every thermometer"},
         {"G", "graph of the thermometers"},
         {"E", "save their readings as pelmora-thermometers-N.csv"},
-        {"C", "heat colour scale, or back to T's scale"},
+        {"I / Z", "clock line / cell size 0.1, 1, 10 mm"},
         {"H", "this help"},
     };
     std::vector<std::pair<std::string, std::string>> lines;
@@ -197,7 +197,8 @@ TEST(KeyTable, BindsNoInputTwice)
 {
     std::set<std::tuple<int, int, int, int>> inputs;
     for (const KeyRow& row : keyTable) {
-        const bool isButton = row.trigger == Trigger::Drag;
+        // The wheel counts as one more button.
+        const bool isButton = row.trigger == Trigger::Drag || row.trigger == Trigger::Wheel;
         const auto input = std::make_tuple(isButton ? -1 : static_cast<int>(row.key),
                                            isButton ? static_cast<int>(row.button) : -1,
                                            static_cast<int>(row.modifier), isButton ? 1 : 0);

@@ -181,18 +181,23 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
     EXPECT_NEAR(solver.systemMatrix().coeff(top, top), 2.0 * fromCentre + fromCorner + 0.25, 1e-6);
     EXPECT_NEAR(solver.rightHandSide()[top], fromCorner * 250.0 + 0.25 * 200.0, 1e-4);
 
+    // Its own material's fixed cells at 220 (k = 220) weigh the harmonic mean
+    // too, as k varies with temperature: 0.5 x 220 / 480 each.
     const double fromTop = 0.5 * 100.0 / 360.0;
+    const double fromOwn = 0.5 * 220.0 / 480.0;
     EXPECT_NEAR(solver.systemMatrix().coeff(centre, top), -fromTop, 1e-6);
-    EXPECT_NEAR(solver.systemMatrix().coeff(centre, centre), fromTop + 0.75, 1e-6);
-    EXPECT_EQ(solver.rightHandSide()[centre], 0.25f * 220.0f + (0.25f * 220.0f + (0.25f * 220.0f + 0.0f)));
+    EXPECT_NEAR(solver.systemMatrix().coeff(centre, centre), fromTop + 3.0 * fromOwn, 1e-6);
+    EXPECT_NEAR(solver.rightHandSide()[centre], 3.0 * fromOwn * 220.0, 1e-4);
 
     // The face carries the same flux seen from both sides: k_p w_pq = k_q w_qp.
     EXPECT_NEAR(100.0 * -solver.systemMatrix().coeff(top, centre) / 2.0, 260.0 * -solver.systemMatrix().coeff(centre, top), 1e-3);
 }
 
-// The plain stencil as it stands for a plate of one material, written out
-// slot by slot: weight 0.25, diagonal s + 1, right-hand side
-// previous x s + the fixed neighbours' quarters in slot order.
+// The stencil of a plate of one material, written out slot by slot: each
+// slot weighs 0.25 where its cell's conductivity equals this one's, else
+// 0.5 k_q / (k_p + k_q); diagonal s + the weights, right-hand side
+// previous x s + the fixed neighbours' weighted temperatures in slot order.
+// Where k is flat that is the plain stencil: weight 0.25, diagonal s + 1.
 void plainStencil(const CellGrid& grid, const MaterialLibrary& materials, float timeStep,
                   const std::vector<std::vector<std::int32_t>>& index, std::vector<Eigen::Triplet<float>>& triplets,
                   Eigen::VectorXf& rhs)
@@ -216,20 +221,26 @@ void plainStencil(const CellGrid& grid, const MaterialLibrary& materials, float 
             else if (cell.insulator && columns >= 2) slots.emplace_back(1, j);
             if (i + 1 < columns) slots.emplace_back(i + 1, j);
             else if (cell.insulator && columns >= 2) slots.emplace_back(columns - 2, j);
+            const Material& m = materials[cell.materialIndex];
+            const float k = m.thermalConductivityAt(cell.temperature);
             float sum = 0.0f;
+            float weights = 0.0f;
             for (const auto& [ni, nj] : slots) {
-                if (grid[ni][nj].fixedTemperature) {
-                    sum = 0.25f * grid[ni][nj].temperature + sum;
+                const Cell& other = grid[ni][nj];
+                const float kOther = materials[other.materialIndex].thermalConductivityAt(other.temperature);
+                const float weight = kOther == k ? 0.25f : 0.5f * kOther / (k + kOther);
+                weights = weights + weight;
+                if (other.fixedTemperature) {
+                    sum = weight * other.temperature + sum;
                 } else {
-                    triplets.emplace_back(p, index[ni][nj], -0.25f);
+                    triplets.emplace_back(p, index[ni][nj], -weight);
                 }
             }
-            const Material& m = materials[cell.materialIndex];
             float a = m.densityAt(cell.temperature) * timeStep;
             a = m.heatCapacityAt(cell.temperature) * a;
-            const float s = a / m.thermalConductivityAt(cell.temperature);
+            const float s = a / k;
             rhs[p] = cell.previousTemperature * s + sum;
-            triplets.emplace_back(p, p, s + 1.0f);
+            triplets.emplace_back(p, p, s + weights);
         }
     }
 }
@@ -237,7 +248,7 @@ void plainStencil(const CellGrid& grid, const MaterialLibrary& materials, float 
 class OneMaterialPlate : public ::testing::TestWithParam<std::int32_t> {};
 
 // A plate of one material, whichever it is and however many the library
-// holds, looks up no neighbour and steps exactly as the plain stencil: every
+// holds, says nothing and steps exactly as the stencil above: every
 // step's matrix and right-hand side, and the whole field after each step, bit
 // for bit. The reference field is stepped here: the plain stencil's system,
 // solved by Eigen's own BiCGSTAB.

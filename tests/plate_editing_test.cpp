@@ -1,6 +1,7 @@
 // Painting cells with the brush: which cells a dab or a stroke covers, what
 // each kind of paint does to a cell, and that nothing outside the grid is
 // ever touched.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -328,3 +329,75 @@ TEST(PaintMaterial, SameStrokeShapeKeepsTemperatureAndFlags)
 }
 
 } // namespace
+
+namespace {
+
+// Cells fixed at `temperature`, as a picture like hotCells'.
+std::vector<std::string> cellsFixedAt(const CellGrid& grid, float temperature)
+{
+    std::vector<std::string> picture(grid.front().size(), std::string(grid.size(), '.'));
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            if (grid[i][j].fixedTemperature && grid[i][j].temperature == temperature) {
+                picture[j][i] = '#';
+            }
+        }
+    }
+    return picture;
+}
+
+std::size_t paintedCount(const std::vector<std::string>& picture)
+{
+    std::size_t count = 0;
+    for (const std::string& line : picture) {
+        count += static_cast<std::size_t>(std::count(line.begin(), line.end(), '#'));
+    }
+    return count;
+}
+
+} // namespace
+
+// A chosen brush: its temperature on every cell it covers, and the cells
+// whose centres lie within its radius of the dab's cell, counted by hand
+// (lattice points in a disc: 1, 5, 13, 29 for radii 0 to 3; 1257 for 20, the
+// largest, which a larger request is held to).
+TEST(ChosenBrush, PaintsItsTemperatureOverItsRadius)
+{
+    struct Case {
+        int radius;
+        std::size_t cells;
+    };
+    const Case cases[] = {{0, 1}, {1, 5}, {2, 13}, {3, 29}, {20, 1257}, {35, 1257}, {-4, 1}};
+    for (const Case& c : cases) {
+        CellGrid grid(45, std::vector<Cell>(45, cell(250, 250, false, false)));
+        EXPECT_TRUE(paintStroke(grid, centreOf(22, 22), centreOf(22, 22), PaintKind::Hot, Brush{412.5f, c.radius}))
+            << "radius " << c.radius;
+        EXPECT_EQ(paintedCount(cellsFixedAt(grid, 412.5f)), c.cells) << "radius " << c.radius;
+        EXPECT_EQ(paintedCount(cellsFixedAt(grid, 250.0f)), 0u) << "radius " << c.radius;
+    }
+
+    // Radius 1 along a row: a band three cells high with a cell more at each
+    // end, drawn by hand.
+    CellGrid band(8, std::vector<Cell>(5, cell(250, 250, false, false)));
+    paintStroke(band, centreOf(2, 2), centreOf(5, 2), PaintKind::Hot, Brush{251.0f, 1});
+    EXPECT_EQ(cellsFixedAt(band, 251.0f),
+              (std::vector<std::string>{"........", "..####..", ".######.", "..####..", "........"}));
+}
+
+// The right button's cold paint and the material brush take the radius too;
+// the cold paint keeps its 200.
+TEST(ChosenBrush, RadiusAppliesToColdAndMaterialStrokes)
+{
+    CellGrid cold(9, std::vector<Cell>(9, cell(250, 250, false, false)));
+    paintStroke(cold, centreOf(4, 4), centreOf(4, 4), PaintKind::Cold, Brush{412.5f, 1});
+    EXPECT_EQ(paintedCount(cellsFixedAt(cold, 200.0f)), 5u);
+    EXPECT_EQ(paintedCount(cellsFixedAt(cold, 412.5f)), 0u);
+
+    CellGrid material(9, std::vector<Cell>(9, cell(250, 250, false, false)));
+    paintMaterial(material, centreOf(4, 4), centreOf(4, 4), 3, 0);
+    for (std::size_t i = 0; i < 9; ++i) {
+        for (std::size_t j = 0; j < 9; ++j) {
+            EXPECT_EQ(material[i][j].materialIndex, i == 4 && j == 4 ? 3 : 0) << i << ", " << j;
+        }
+    }
+}

@@ -53,3 +53,33 @@ TEST(ThermometerGraphRange, WidensToReadingsOfTheLast600FramesOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The time axis's labels: the seconds between a kept reading and the newest,
+// scaled from cells of 1 m by h^2 (1 mm: a millionth); none for a frame
+// without a reading; a steady state at either end is no finite span.
+TEST(ThermometerGraphTime, SecondsBackFromTheNewestReading)
+{
+    CellGrid grid(2, std::vector<Cell>(2, Cell{}));
+    Thermometers thermometers;
+    EXPECT_FALSE(ThermometerGraph::secondsBack(thermometers, 0, 0.001));
+    thermometers.recordStep(grid, 0.001f, 1.0e6);  // frame 1, nothing pinned: no row
+    thermometers.toggle(0, 0, grid);
+    for (const double unitSeconds : {250000.0, 500000.0, 750000.0, 2750000.0}) {  // frames 2 to 5
+        thermometers.recordStep(grid, 0.001f, unitSeconds);
+    }
+    EXPECT_EQ(ThermometerGraph::secondsBack(thermometers, 0, 0.001), 0.0);
+    EXPECT_NEAR(*ThermometerGraph::secondsBack(thermometers, 1, 0.001), 2.0, 1e-12);
+    EXPECT_NEAR(*ThermometerGraph::secondsBack(thermometers, 3, 0.001), 2.5, 1e-12);
+    EXPECT_NEAR(*ThermometerGraph::secondsBack(thermometers, 3, 0.01), 250.0, 1e-9);
+    EXPECT_FALSE(ThermometerGraph::secondsBack(thermometers, 4, 0.001)) << "frame 1 has no reading";
+
+    const double inf = std::numeric_limits<double>::infinity();
+    thermometers.recordStep(grid, 0.0f, inf);
+    thermometers.recordStep(grid, 0.0f, inf);
+    EXPECT_EQ(*ThermometerGraph::secondsBack(thermometers, 1, 0.001), inf);
+    EXPECT_EQ(*ThermometerGraph::secondsBack(thermometers, 3, 0.001), inf);
+}
+
+} // namespace

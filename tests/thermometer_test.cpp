@@ -3,6 +3,7 @@
 // read from screenshots, exported files and standard output.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,7 @@ Box plotBox()
 {
     const unsigned left = openingWidth - static_cast<unsigned>(ThermometerGraph::margin + ThermometerGraph::width);
     const unsigned top = openingHeight - static_cast<unsigned>(ThermometerGraph::margin + ThermometerGraph::height);
-    return {left + 22, top + 7, left + 207, top + 95};
+    return {left + 32, top + 7, left + 207, top + 95};
 }
 
 // The rows of the plot where thermometer `number`'s line has pixels, by column.
@@ -308,7 +309,7 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
     ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-1.csv.\n", 10s)) << output();
     const std::vector<std::string> lines = fileLines(directory.path() / "pelmora-thermometers-1.csv");
     ASSERT_GE(lines.size(), 32u);
-    EXPECT_EQ(lines[0], "frame,time_step,T1 (360 128),T2 (200 100)");
+    EXPECT_EQ(lines[0], "frame,time_step,t [s],T1 (360 128) [K],T2 (200 100) [K]");
     const std::uint64_t first = std::stoull(fields(lines[1])[0]);
     const std::uint64_t last = std::stoull(fields(lines.back())[0]);
     EXPECT_GT(first, beforePin);
@@ -320,23 +321,25 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
     bool secondPinned = false;
     for (std::size_t k = 1; k < lines.size(); ++k, ++expected) {
         const std::vector<std::string> row = fields(lines[k]);
-        ASSERT_EQ(row.size(), 4u) << lines[k];
+        ASSERT_EQ(row.size(), 5u) << lines[k];
         EXPECT_EQ(std::stoull(row[0]), expected);
         EXPECT_EQ(row[1], "0.00100000005");
-        EXPECT_FALSE(row[2].empty()) << lines[k];
-        EXPECT_FALSE(secondPinned && row[3].empty()) << "thermometer 2 reads from its first frame on: " << lines[k];
-        secondPinned = !row[3].empty();
+        EXPECT_FALSE(row[3].empty()) << lines[k];
+        EXPECT_FALSE(secondPinned && row[4].empty()) << "thermometer 2 reads from its first frame on: " << lines[k];
+        secondPinned = !row[4].empty();
     }
-    EXPECT_TRUE(fields(lines[1])[3].empty()) << "thermometer 2 was pinned frames later";
+    EXPECT_TRUE(fields(lines[1])[4].empty()) << "thermometer 2 was pinned frames later";
     EXPECT_TRUE(secondPinned);
 
     // The last row, rounded to one decimal, is what the probe line shows.
     const std::vector<std::string> newest = fields(lines.back());
     ASSERT_NO_FATAL_FAILURE(movePointer(360, 128));
-    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(360, 128, std::stof(newest[2])), 30.0f, 80));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(360, 128, 0.001, std::stof(newest[3])), 30.0f,
+                          240, 300));
     ASSERT_NO_FATAL_FAILURE(movePointer(200, 100));
-    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(200, 100, std::stof(newest[3])), 30.0f, 80));
-    EXPECT_EQ(newest[3], "300");
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(200, 100, 0.001, std::stof(newest[4])), 30.0f,
+                          240, 300));
+    EXPECT_EQ(newest[4], "300");
 
     // Still paused: a second E writes the same rows under the next name.
     ASSERT_NO_FATAL_FAILURE(press("e"));
@@ -428,3 +431,64 @@ TEST_F(PinnedThermometers, OnADarkFieldTheOverlayTextsHaveALightOutlineAndOnTheH
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 }  // namespace
+
+namespace {
+
+// The clock on screen and in the CSV, against t(n) = t(n - 2) + tau(n), tau =
+// 250 h^2 / dt, from t = 0 for both frames before the first step after a
+// load, summed here from the time steps the CSV lists. Loaded while paused and
+// pinned before the run, the CSV's first row is the load's first step; Up
+// mid-run changes tau, and Z (10 mm cells) scales the reading by 100.
+TEST_F(PinnedThermometers, ClockFollowsTheStepsFromTheLoadAndTheCsvTimesAgreeWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(pinAt(200, 100));
+    ASSERT_NO_FATAL_FAILURE(movePointer(5000, 5000));  // no probe line
+    ASSERT_NO_FATAL_FAILURE(press("i"));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "t = 0.00 s   τ = 0.250 s   cell 1 mm   plate 455 × 256 mm",
+                          50.0f, 0, openingWidth))
+        << "a load restarts the clock";
+
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_TRUE(program->waitFrames(7));
+    ASSERT_NO_FATAL_FAILURE(press("Up"));
+    ASSERT_TRUE(program->waitFrames(5));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("z"));
+    ASSERT_NO_FATAL_FAILURE(press("e"));
+    ASSERT_TRUE((*program)->waitForOutput("thermometer readings to pelmora-thermometers-1.csv.\n", 10s)) << output();
+
+    const std::vector<std::string> lines = fileLines(directory.path() / "pelmora-thermometers-1.csv");
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "frame,time_step,t [s],T1 (200 100) [K]");
+    const double h = 0.01;
+    double sequence[2] = {0.0, 0.0};
+    bool sawBothSteps[2] = {false, false};
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string> row = fields(lines[k]);
+        ASSERT_EQ(row.size(), 4u) << lines[k];
+        const float timeStep = std::stof(row[1]);
+        sawBothSteps[0] = sawBothSteps[0] || timeStep == 0.001f;
+        sawBothSteps[1] = sawBothSteps[1] || timeStep == 0.001f * 10.0f;  // after Up
+        double& t = sequence[(k - 1) % 2];
+        t += 250.0 * h * h / static_cast<double>(timeStep);
+        EXPECT_NEAR(std::stod(row[2]), t, 1e-8 * t) << lines[k];  // nine digits
+    }
+    EXPECT_TRUE(sawBothSteps[0] && sawBothSteps[1]) << "Up came after the run's first or last frame";
+
+    // Still paused: the clock shows the last row's time, at 10 mm.
+    const double shown = sequence[(lines.size() - 2) % 2];
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "t = %.2f s   τ = 2.50 s   cell 10 mm   plate 4550 × 2560 mm", shown);
+    // E's line above it shows for 180 frames; its descenders reach the row
+    // the check starts on.
+    ASSERT_TRUE(program->waitFrames(185));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, expected, 50.0f, 0, openingWidth)) << expected;
+
+    ASSERT_NO_FATAL_FAILURE(press("i"));
+    EXPECT_FALSE(showsLine(screenshot(), numberKeyView, expected, 50.0f, 0, openingWidth)) << "I hides the clock";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+} // namespace

@@ -167,12 +167,14 @@ TEST(Thermometers, PastTheBoundKeepTheNewestRows)
     thermometers.toggle(1, 1, grid);
     EXPECT_FALSE(thermometers.droppedReadings());
     EXPECT_EQ(thermometers.rowCount(), 1u);  // only frame 26 is still needed
-    EXPECT_EQ(csvOf(thermometers).rfind("frame,time_step,T2 (0 0)\n26,", 0), 0u);
+    EXPECT_EQ(csvOf(thermometers).rfind("frame,time_step,t [s],T2 (0 0) [K]\n26,", 0), 0u);
 }
 
 // Worked out by hand: 0.001f is 0.00100000005 and 0.01f 0.00999999978 to nine
 // digits, 1/3 in single precision 0.333333343. Thermometer 2 was not yet
-// pinned in frame 2, thermometer 1 reads a cell gone NaN in frame 4.
+// pinned in frame 2, thermometer 1 reads a cell gone NaN in frame 4. The
+// times given for cells of 1 m read h^2 times as much: 250000 s is 0.25 s on
+// 1 mm cells and 1 s on 2 mm cells; a steady state reads "inf".
 TEST(ThermometerCsv, RowsOfAScriptedRun)
 {
     CellGrid grid = plate(3, 2, 200.0f);
@@ -180,25 +182,27 @@ TEST(ThermometerCsv, RowsOfAScriptedRun)
     thermometers.recordStep(grid, 0.001f);  // frame 1, before any pin
     thermometers.toggle(0, 0, grid);
     grid[0][0].temperature = 250.5f;
-    thermometers.recordStep(grid, 0.001f);  // frame 2
+    thermometers.recordStep(grid, 0.001f, 250000.0);  // frame 2
     thermometers.toggle(2, 1, grid);
     grid[0][0].temperature = 251.25f;
     grid[2][1].temperature = 1.0f / 3.0f;
-    thermometers.recordStep(grid, 0.01f);  // frame 3
+    thermometers.recordStep(grid, 0.01f, 275000.0);  // frame 3
     grid[0][0].temperature = std::numeric_limits<float>::quiet_NaN();
     grid[2][1].temperature = -1e-7f;
-    thermometers.recordStep(grid, 0.01f);  // frame 4
+    thermometers.recordStep(grid, 0.01f, std::numeric_limits<double>::infinity());  // frame 4
 
-    EXPECT_EQ(csvOf(thermometers), "frame,time_step,T1 (0 0),T2 (2 1)\n"
-                                   "2,0.00100000005,250.5,\n"
-                                   "3,0.00999999978,251.25,0.333333343\n"
-                                   "4,0.00999999978,nan,-1.00000001e-07\n");
+    EXPECT_EQ(csvOf(thermometers), "frame,time_step,t [s],T1 (0 0) [K],T2 (2 1) [K]\n"
+                                   "2,0.00100000005,0.25,250.5,\n"
+                                   "3,0.00999999978,0.275,251.25,0.333333343\n"
+                                   "4,0.00999999978,inf,nan,-1.00000001e-07\n");
 
     // Only pinned thermometers have columns, in number order.
     thermometers.toggle(0, 0, grid);
-    EXPECT_EQ(csvOf(thermometers), "frame,time_step,T2 (2 1)\n"
-                                   "3,0.00999999978,0.333333343\n"
-                                   "4,0.00999999978,-1.00000001e-07\n");
+    std::ostringstream twoMillimetres;
+    EXPECT_TRUE(writeThermometerCsv(thermometers, twoMillimetres, 0.002));
+    EXPECT_EQ(twoMillimetres.str(), "frame,time_step,t [s],T2 (2 1) [K]\n"
+                                    "3,0.00999999978,1.1,0.333333343\n"
+                                    "4,0.00999999978,inf,-1.00000001e-07\n");
 }
 
 // A stream that refuses every byte, as a full disk does.
@@ -240,7 +244,7 @@ TEST_F(ThermometerFiles, TakeTheFirstFreeNumberAndNeverOverwrite)
     EXPECT_EQ(first.result, ThermometerExport::Result::Saved);
     EXPECT_EQ(first.fileName, "pelmora-thermometers-1.csv");
     EXPECT_EQ(first.line(), "Saved 1 row of thermometer readings to pelmora-thermometers-1.csv.");
-    EXPECT_EQ(readFile(dir / first.fileName), "frame,time_step,T1 (1 0)\n1,0.00100000005,250\n");
+    EXPECT_EQ(readFile(dir / first.fileName), "frame,time_step,t [s],T1 (1 0) [K]\n1,0.00100000005,0,250\n");
 
     const ThermometerExport second = exportThermometers(thermometers, dir);
     EXPECT_EQ(second.fileName, "pelmora-thermometers-3.csv");

@@ -111,3 +111,31 @@ TEST(UiState, AMessageShowsForItsFramesAndTheNewestReplacesIt)
 }
 
 } // namespace
+
+// Z cycles 1, 10, 0.1 mm; the brush's temperature stays in the tables' range
+// and its radius in 0 to 20, however far a frame pushes them.
+TEST(UiState, CellSizeCyclesAndTheBrushStaysInItsRange)
+{
+    UiState ui;
+    EXPECT_EQ(ui.cellSizeMetres(), 0.001);
+    EXPECT_FALSE(ui.cycleCellSize(0));
+    for (const double expected : {0.01, 0.0001, 0.001}) {
+        EXPECT_TRUE(ui.cycleCellSize(1));
+        EXPECT_EQ(ui.cellSizeMetres(), expected);
+    }
+    EXPECT_TRUE(ui.cycleCellSize(4));
+    EXPECT_EQ(ui.cellSizeMetres(), 0.01);
+
+    EXPECT_EQ(ui.brush.temperature, 300.0f);
+    EXPECT_EQ(ui.brush.radius, 2);
+    EXPECT_FALSE(ui.changeBrush(0.0f, 0, 100.0f, 800.0f));
+    EXPECT_TRUE(ui.changeBrush(-13.0f, 1, 100.0f, 800.0f));
+    EXPECT_EQ(ui.brush.temperature, 287.0f);
+    EXPECT_EQ(ui.brush.radius, 3);
+    EXPECT_TRUE(ui.changeBrush(1000.0f, 40, 100.0f, 800.0f));
+    EXPECT_EQ(ui.brush.temperature, 800.0f);
+    EXPECT_EQ(ui.brush.radius, 20);
+    EXPECT_TRUE(ui.changeBrush(-2000.0f, -40, 100.0f, 800.0f));
+    EXPECT_EQ(ui.brush.temperature, 100.0f);
+    EXPECT_EQ(ui.brush.radius, 0);
+}

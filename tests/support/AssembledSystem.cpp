@@ -1,4 +1,5 @@
 #include "AssembledSystem.h"
+#include "ScratchDirectory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,16 @@ namespace pelmora::testing {
 const MaterialLibrary& aluminium()
 {
     static const MaterialLibrary library{Material(PELMORA_ASSETS "/AluminumData.txt")};
+    return library;
+}
+
+const MaterialLibrary& flatAluminium()
+{
+    static const ScratchDirectory directory;
+    static const MaterialLibrary library{Material(directory.writeFile(
+        "FlatAluminum.txt", "Flat aluminium\n100 237 482 2.731\n200 237 798 2.718\n300 237 903 2.702\n"
+                            "400 237 949 2.683\n500 237 991 2.663\n600 237 1033 2.641\n"
+                            "700 237 1090 2.620\n800 237 1146 2.597\n_end_\n"))};
     return library;
 }
 

@@ -9,6 +9,10 @@ namespace pelmora::testing {
 
 // The shipped aluminium alone, read once.
 const MaterialLibrary& aluminium();
+// Aluminium with its conductivity held at 237 W/(m K) at every temperature:
+// every face weighs 0.25 however far the field strays from 200 to 300, so the
+// system stays the plain stencil's.
+const MaterialLibrary& flatAluminium();
 
 // The step's BiCGSTAB tolerance, 2^-23.
 constexpr float stepTolerance = 1.1920929e-07f;

@@ -159,6 +159,8 @@ bool CountedProgram::buttonDown(int button) { return runAndWait("xdotool mousedo
 
 bool CountedProgram::buttonUp(int button) { return runAndWait("xdotool mouseup " + std::to_string(button)); }
 
+bool CountedProgram::click(int button) { return runAndWait("xdotool click " + std::to_string(button)); }
+
 bool CountedProgram::resize(unsigned width, unsigned height)
 {
     return program->resizeWindow(width, height) && waitFrames(2);

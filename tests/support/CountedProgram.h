@@ -66,6 +66,9 @@ public:
     // xdotool mousedown / mouseup (1 left, 3 right), then two frames.
     bool buttonDown(int button);
     bool buttonUp(int button);
+    // xdotool click (4 and 5 turn the wheel a notch up and down), then two
+    // frames.
+    bool click(int button);
 
     // Resizes the window (see RunningProgram::resizeWindow), then two frames:
     // the program has taken the Resized event.

@@ -69,8 +69,8 @@ struct OverlayBox {
 inline constexpr OverlayBox frameRateTextBox{8, 8, 90, 20};  // the text at (10, 10)
 inline constexpr OverlayBox timeStepTextBox{8, 20, 90, 32};  // the text at (10, 20)
 // The overlay lines with the probe line (at (10, 30)), which is longer than
-// the other two.
-inline constexpr OverlayBox overlayLinesBox{0, 0, 130, 42};
+// the other two: "(454, 255) 454.5 × 255.5 mm: 300.0 K Copper" at most.
+inline constexpr OverlayBox overlayLinesBox{0, 0, 260, 42};
 
 // Under either overlay text: pixels a test of the field must leave out.
 inline bool underOverlay(unsigned x, unsigned y, unsigned scale)

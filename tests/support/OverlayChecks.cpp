@@ -26,7 +26,7 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
 }
 
 ::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
-                                     unsigned blankFrom)
+                                     unsigned blankFrom, unsigned width)
 {
     sf::Font font;
     if (!font.loadFromFile(std::string(PELMORA_ASSETS) + "/Minecraftia.ttf")) {
@@ -38,7 +38,7 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
     }
     target.setView(sf::View(sf::FloatRect(0.0f, 0.0f, view.x, view.y)));
     target.clear(sf::Color::Transparent);
-    sf::Text line(text, font, 9);
+    sf::Text line(sf::String::fromUtf8(text.begin(), text.end()), font, 9);
     line.setFillColor(sf::Color::Black);
     line.setPosition(10.0f, top);
     target.draw(line);
@@ -50,7 +50,7 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
     std::string examples;
     const auto firstRow = static_cast<unsigned>(top);
     for (unsigned y = firstRow; y < firstRow + 10; ++y) {
-        for (unsigned x = 0; x < 200 && x < shot.getSize().x; ++x) {
+        for (unsigned x = 0; x < width && x < shot.getSize().x; ++x) {
             const std::uint8_t alpha = reference.getPixel(x, y).a;
             const bool dark = underText(shot.getPixel(x, y));
             const bool glyph = alpha >= 128;

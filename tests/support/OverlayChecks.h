@@ -28,9 +28,10 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
 // ramp: the test renders the text itself, with the same font, size, colour
 // and view, and compares where it has mostly opaque glyph pixels (darkened on
 // screen) and where it has none (untouched; from column `blankFrom` on, clear
-// of the longer lines around it).
+// of the longer lines around it), in the first `width` columns. `text` is
+// UTF-8.
 ::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
-                                     unsigned blankFrom);
+                                     unsigned blankFrom, unsigned width = 200);
 
 // Whether the legend's bar, shown on the opening window at one pixel per view
 // unit, has every row from 300 down to 200 in the colour of `scale`.

@@ -13,8 +13,10 @@
 # over the readings after SETTLE_SECONDS, once the higher modes have died.
 #
 #   scripts/plot-cooling.sh [BUILD_DIR]     (default: build/ of this repository)
-#   FRAMES=1200 (frames after the pin; at the default step, 0.25 s each per
-#   interleaved sequence) SETTLE_SECONDS=30
+#   FRAMES=1600 (frames after the pin; at the default step, 0.25 s each per
+#   interleaved sequence) SETTLE_SECONDS=60
+#   CSV=path: plot that export instead of running the program
+#   KEEP_CSV=path: keep a copy of the program's export there
 #
 # Needs Xvfb, xdotool, gnuplot (Debian: xvfb xdotool gnuplot-nox) and the
 # swap counter the tests build (build/tests/libpelmora_swap_counter.so).
@@ -22,18 +24,20 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
-frames="${FRAMES:-1200}"
-settle="${SETTLE_SECONDS:-30}"
+frames="${FRAMES:-1600}"
+settle="${SETTLE_SECONDS:-60}"
 output="$repo/docs/cooling.png"
 counter="$build/tests/libpelmora_swap_counter.so"
 
-for tool in Xvfb xdotool gnuplot awk; do
+tools="gnuplot awk"
+[[ -n "${CSV:-}" ]] || tools+=" Xvfb xdotool"
+for tool in $tools; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is missing; on Debian: sudo apt-get install xvfb xdotool gnuplot-nox" >&2
         exit 2
     fi
 done
-if [[ ! -x "$build/pelmora" || ! -f "$counter" ]]; then
+if [[ -z "${CSV:-}" && ( ! -x "$build/pelmora" || ! -f "$counter" ) ]]; then
     echo "Build the program and the tests first (need $build/pelmora and $counter)." >&2
     exit 2
 fi
@@ -52,6 +56,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+run_program() {
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
@@ -70,8 +75,9 @@ cp -r "$build/assets" "$work/run/"
 program_pid=$!
 
 presented() {
-    [[ -s "$work/frames" ]] || { echo 0; return; }
-    sed -n 's/^frames=\([0-9]*\).*/\1/p' "$work/frames"
+    local count=""
+    [[ -s "$work/frames" ]] && count="$(sed -n 's/^frames=0*\([0-9][0-9]*\).*/\1/p' "$work/frames")"
+    echo "${count:-0}"
 }
 # Waits until at least $1 more frames than now have been presented.
 wait_frames() {
@@ -107,13 +113,24 @@ wait_frames 2
 press k
 wait_frames "$frames"
 press e
-press q
+# Q ends the program within the frame that sees it.
+xdotool keydown q
 wait "$program_pid" || true
 program_pid=""
+xdotool keyup q
 
 csv="$(ls "$work"/run/pelmora-thermometers-*.csv 2>/dev/null | head -n 1 || true)"
 [[ -n "$csv" ]] || { echo "No export was written:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
 cp "$csv" "$work/readings.csv"
+    [[ -z "${KEEP_CSV:-}" ]] || cp "$csv" "$KEEP_CSV"
+
+}
+
+if [[ -n "${CSV:-}" ]]; then
+    cp "$CSV" "$work/readings.csv"
+else
+    run_program
+fi
 
 # The columns by name: the simulated time "t [s]" and the first thermometer,
 # "T1 (...) [K]".

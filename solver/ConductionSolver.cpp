@@ -140,8 +140,7 @@ void ConductionSolver::findMirroredRows(const CellGrid& grid)
 
 namespace {
 
-// The cells, unknown numbers and (on a plate of several materials) the
-// conductivities of one grid column, or none.
+// The cells, unknown numbers and conductivities of one grid column, or none.
 struct ColumnView {
     const Cell* cells = nullptr;
     const std::int32_t* indices = nullptr;

@@ -17,10 +17,10 @@
 // factorisation serves; a matrix that is not symmetric after this scaling is
 // factorised by LU instead.
 //
-// On a plate of several materials no row scaling makes the matrix symmetric:
-// scaling row p by k_p (and by the share of a cell that an edge insulator's
-// mirror stands for) makes a face between materials symmetric, but a face
-// inside a material whose k varies with temperature stays unsymmetric. LU of
+// Where two cells' conductivities differ, no power-of-two scaling makes the
+// matrix symmetric: scaling row p by k_p (and by the share of a cell that an
+// edge insulator's mirror stands for) makes each face's harmonic-mean entries
+// agree, but only up to single-precision rounding of the weights. LU of
 // that matrix costs about two and a half times LDL^T, more than a frame
 // allows. So such a system is solved by BiCGSTAB in double precision,
 // preconditioned by the LDL^T factor of the scaled matrix's symmetric part: a

@@ -418,3 +418,26 @@ TEST(NearlySymmetricSolve, FallsBackToLuWithoutASymmetricPartToFactorise)
 }
 
 } // namespace
+
+// A fixed cell's conductivity weighs the faces it shares with free cells, a
+// lookup the plain stencil never made: outside its table, on a plate of its
+// own material, it says nothing (the free cells, inside the table, neither).
+TEST(FaceConductivity, FixedNeighbourOutsideItsTableAddsNoLine)
+{
+    ScratchDirectory directory;
+    const MaterialLibrary materials{
+        Material(directory.writeFile("warm.txt", "Warm\n250 100 1 1\n400 400 1 1\n_end_\n"))};
+    CellGrid grid = initialCondition(1, 15, 15);  // 5 x 5, edges fixed at 200
+    for (auto& column : grid) {
+        for (Cell& cell : column) {
+            if (!cell.fixedTemperature) {
+                setCell(cell, 260.0f, false, false);
+            }
+        }
+    }
+    ConductionSolver solver;
+    const pelmora::testing::RecordingSink said;
+    solver.step(grid, materials);
+    EXPECT_EQ(said.text(), "");
+    EXPECT_TRUE(solver.lastStep().solved);
+}

@@ -62,6 +62,8 @@ double runHeatSteps(CellGrid& grid, const MaterialLibrary& materials, double cel
     return clock.seconds(cell);
 }
 
+}  // namespace
+
 class HeatEquation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,8 +98,6 @@ protected:
     ScratchDirectory directory;
     MaterialLibrary materials;
 };
-
-}  // namespace
 
 // Over 5 s the amplitude falls to exp(-0.0987 * 5) = 0.61. By hand, the
 // errors relative to the amplitude: backward Euler's about

@@ -398,7 +398,12 @@ FrameRequest FrameInput::read()
             continue;
         }
         if (!keyDown[index]) {
-            latch[index] = Latch::Up;
+            // A press event taken after the state was read is still down: the
+            // next frame sees it held, and it must not act again there. Its
+            // release event sets the latch up.
+            if (latch[index] != Latch::Pressed) {
+                latch[index] = Latch::Up;
+            }
         } else if (latch[index] == Latch::Up) {
             if (row.trigger == Trigger::OncePerPress) {
                 askFor(request, row);

@@ -240,6 +240,13 @@ const Script scripts[] = {
      {{{Key::Up}, "0.001", up, true, {}, false, false, {keyPressed(Key::Up)}},
       {{Key::Up}, "0.01", up, true, {}, false},
       {{}, "0.01", up, true, {}, false, false, {keyReleased(Key::Up)}}}},
+    // Pressed after the frame read the keys and before it took its events:
+    // the state showed the key up, its press event came in the same frame,
+    // and the next frame sees it held.
+    {"APressComingAfterTheStateWasReadActsOnce",
+     {{{}, "0.001", up, true, {}, false, false, {keyPressed(Key::Up)}},
+      {{Key::Up}, "0.01", up, true, {}, false},
+      {{}, "0.01", up, true, {}, false, false, {keyReleased(Key::Up)}}}},
     // Pressed after the frame took its events and before it read the keys:
     // the press event comes a frame after the state showed the key down.
     {"APressSeenDownBeforeItsEventActsOnce",

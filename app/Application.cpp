@@ -17,6 +17,7 @@
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
+#include "io/SceneFile.h"
 #include "io/ThermometerExport.h"
 
 namespace {
@@ -25,6 +26,8 @@ const char* const fontPath = "assets/Minecraftia.ttf";
 const char* const materialPath = "assets/AluminumData.txt";
 // More materials to paint with; optional, read after aluminium.
 const char* const materialFolder = "assets/materials";
+// The scenes O steps through.
+const char* const sceneFolder = "scenes";
 
 } // namespace
 
@@ -97,7 +100,12 @@ void Application::run()
 
     FrameLoop loop(font, window);
     loop.ui.nominalSize = sf::Vector2u(settings.width, settings.height);
-    loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder), loop.ui.nominalSize);
+    if (startScene.empty() || !openScene(window, loop, startScene)) {
+        if (!startScene.empty()) {
+            Message() << "Starting with the default plate instead.";
+        }
+        loadInitialCondition(static_cast<int>(InitialCondition::FixedBorder), loop.ui.nominalSize);
+    }
 
     sf::Clock frameClock;
     while (window.isOpen()) {
@@ -144,6 +152,7 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     solver.setTimeStep(request.timeStepAfter(solver.timeStep()));
     for (int index = 0; index < initialConditionCount; ++index) {
         for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
+            restoreOwnMaterials(loop);
             loadInitialCondition(index, loop.ui.nominalSize);
             loop.clock.restart();
         }
@@ -151,6 +160,9 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (request.resetViewAndSolver) {
         resetView(window, loop.ui.nominalSize);
         solver.restart();
+    }
+    for (int times = 0; times < request.openNextScene; ++times) {
+        openNextScene(window, loop);
     }
 
     loop.ui.apply(request);
@@ -186,9 +198,170 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     if (request.exportThermometers) {
         say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path(), loop.ui.cellSizeMetres()).line());
     }
+    if (request.saveScene) {
+        saveTheScene(loop);
+    }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
     announceGridSize(loop);
+}
+
+void Application::saveTheScene(FrameLoop& loop)
+{
+    const SceneSaving saving = saveScene(currentScene(loop), std::filesystem::path());
+    say(loop.ui, saving.line);
+    if (saving.saved) {
+        // The solver carries state from frame to frame (the held fallback,
+        // its factor); a process that opens the scene starts without it.
+        solver.restart();
+    }
+}
+
+Scene Application::currentScene(const FrameLoop& loop) const
+{
+    Scene scene;
+    const GridSize size = gridSize(grid);
+    scene.columns = size.columns;
+    scene.rows = size.rows;
+    scene.cells.reserve(scene.columns * scene.rows);
+    for (const CellGrid::Column& column : grid) {
+        scene.cells.insert(scene.cells.end(), column.begin(), column.end());
+    }
+    for (const Material& material : materials) {
+        scene.materials.push_back(SceneMaterial{material.name, material.rows});
+    }
+    scene.timeStep = solver.timeStep();
+    scene.cellSizeIndex = loop.ui.cellSizeIndex;
+    scene.clock = loop.clock.state();
+    scene.hueMode = loop.ui.hueMode;
+    scene.heatScale = loop.ui.heatScale;
+    scene.brushMaterial = loop.ui.brushMaterial;
+    scene.brush = loop.ui.brush;
+    scene.paused = loop.ui.paused;
+    scene.legendVisible = loop.ui.legendVisible;
+    scene.graphVisible = loop.ui.graphVisible;
+    scene.helpVisible = loop.ui.helpVisible;
+    scene.clockVisible = loop.ui.clockVisible;
+    scene.materialBoundariesHidden = loop.ui.materialBoundariesHidden;
+    for (std::size_t number = 1; number <= Thermometers::count; ++number) {
+        const Thermometers::Thermometer& thermometer = loop.thermometers.thermometer(number);
+        if (thermometer.pinned) {
+            scene.thermometers.push_back(SceneThermometer{number, thermometer.column, thermometer.row});
+        }
+    }
+    return scene;
+}
+
+bool Application::openScene(sf::RenderWindow& window, FrameLoop& loop, const std::filesystem::path& path)
+{
+    const SceneReading reading = readSceneFile(path);
+    if (!reading.scene) {
+        say(loop.ui, "Could not open the scene " + path.string() + ": " + reading.fault + ".");
+        return false;
+    }
+    applyScene(window, loop, *reading.scene);
+    say(loop.ui, "Opened the scene " + path.string() + ".");
+    return true;
+}
+
+void Application::openNextScene(sf::RenderWindow& window, FrameLoop& loop)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(sceneFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->path().extension() == ".json" && entry->is_regular_file(ignored)) {
+            names.push_back(entry->path().filename().string());
+        }
+    }
+    if (names.empty()) {
+        say(loop.ui, std::string("No scenes to open in ") + sceneFolder + "/.");
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    const auto next = std::upper_bound(names.begin(), names.end(), loop.lastSceneName);
+    loop.lastSceneName = next == names.end() ? names.front() : *next;
+    openScene(window, loop, std::filesystem::path(sceneFolder) / loop.lastSceneName);
+}
+
+void Application::applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene)
+{
+    if (!sceneMaterialsInUse) {
+        ownMaterials = materials;
+    }
+    // The scene's materials in its order, so its cells' indices hold; then
+    // the machine's own that it does not name, for M to reach.
+    MaterialLibrary library;
+    for (const SceneMaterial& material : scene.materials) {
+        library.emplace_back(material.name, material.rows);
+    }
+    for (const Material& own : ownMaterials) {
+        const bool named = std::any_of(scene.materials.begin(), scene.materials.end(),
+                                       [&own](const SceneMaterial& material) { return material.name == own.name; });
+        if (!named) {
+            library.push_back(own);
+        }
+    }
+    materials = std::move(library);
+    sceneMaterialsInUse = true;
+
+    grid.assign(scene.columns, CellGrid::Column(scene.rows));
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        for (std::size_t j = 0; j < scene.rows; ++j) {
+            grid[i][j] = scene.cell(i, j);
+        }
+    }
+    solver.setTimeStep(scene.timeStep);
+    solver.restart();
+    loop.clock.setState(scene.clock);
+
+    UiState& ui = loop.ui;
+    ui.cellSizeIndex = scene.cellSizeIndex;
+    ui.hueMode = scene.hueMode;
+    ui.heatScale = scene.heatScale;
+    ui.brushMaterial = scene.brushMaterial;
+    ui.brush = scene.brush;
+    ui.paused = scene.paused;
+    ui.legendVisible = scene.legendVisible;
+    ui.graphVisible = scene.graphVisible;
+    ui.helpVisible = scene.helpVisible;
+    ui.clockVisible = scene.clockVisible;
+    ui.materialBoundariesHidden = scene.materialBoundariesHidden;
+
+    loop.thermometers.clear();
+    for (const SceneThermometer& thermometer : scene.thermometers) {
+        loop.thermometers.pinAs(thermometer.number, thermometer.column, thermometer.row, grid);
+    }
+
+    // As a number key shows its plate; a grid of another size than the
+    // window's fills the view.
+    const GridSize size = gridSize(grid);
+    if (size.columns == loop.ui.nominalSize.x / nominalPixelsPerCell &&
+        size.rows == loop.ui.nominalSize.y / nominalPixelsPerCell) {
+        resetView(window, loop.ui.nominalSize);
+    } else {
+        window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, static_cast<float>(size.columns),
+                                              static_cast<float>(size.rows))));
+    }
+}
+
+void Application::restoreOwnMaterials(FrameLoop& loop)
+{
+    if (!sceneMaterialsInUse) {
+        return;
+    }
+    const std::string brushName = materials[static_cast<std::size_t>(loop.ui.brushMaterial)].name;
+    materials = std::move(ownMaterials);
+    ownMaterials.clear();
+    sceneMaterialsInUse = false;
+    loop.ui.brushMaterial = 0;
+    for (std::size_t index = 0; index < materials.size(); ++index) {
+        if (materials[index].name == brushName) {
+            loop.ui.brushMaterial = static_cast<std::int32_t>(index);
+            break;
+        }
+    }
 }
 
 // The last line of a frame's update, so it comes right before the draw that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include <SFML/Graphics/CircleShape.hpp>
@@ -13,6 +14,7 @@
 #include "AppSettings.h"
 #include "FrameInput.h"
 #include "UiState.h"
+#include "io/Scene.h"
 #include "materials/MaterialLibrary.h"
 #include "render/ColourLegend.h"
 #include "render/FieldRenderer.h"
@@ -36,6 +38,10 @@ public:
     // Opens the window and runs frames until it is closed or Q is pressed.
     void run();
 
+    // The scene file run opens in place of the default plate; when it cannot
+    // be opened, run says why and starts with the default plate.
+    std::filesystem::path startScene;
+
     // Replaces the grid with built-in initial condition `index` (0 to 5),
     // sized from `nominalSize`. Any other index leaves the grid as it is.
     void loadInitialCondition(int index, sf::Vector2u nominalSize);
@@ -46,6 +52,8 @@ public:
     sf::Font font;
     AppSettings settings;
     FrameRateMeter frameRateMeter;
+    // The materials the steps use: the machine's own, read at start-up, or
+    // after a scene its materials and then the machine's it does not name.
     MaterialLibrary materials;
     CellGrid grid;
     ConductionSolver solver;
@@ -78,6 +86,9 @@ private:
         // the brush has been chosen.
         sf::CircleShape brushOutline;
         bool brushChosen = false;
+        // The file name in scenes/ that O opened last; the next O opens the
+        // one after it.
+        std::string lastSceneName;
     };
 
     // The four stages of a frame, in the order run calls them.
@@ -89,6 +100,22 @@ private:
     // After the frame's loads and before its step: K and Shift + K, and the
     // thermometers a plate of another size leaves without cells.
     void updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
+
+    // S: the scene as it stands after this frame's step, and a fresh start
+    // of the solver, which the scene opened elsewhere makes too, so both go
+    // on from the same state.
+    void saveTheScene(FrameLoop& loop);
+    // Reads the scene at `path` and, when the whole file is sound, shows it
+    // as a number key shows a plate. Says one line either way; a fault
+    // changes nothing.
+    bool openScene(sf::RenderWindow& window, FrameLoop& loop, const std::filesystem::path& path);
+    // O: the scene of scenes/ after the one opened last, in name order.
+    void openNextScene(sf::RenderWindow& window, FrameLoop& loop);
+    void applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene);
+    Scene currentScene(const FrameLoop& loop) const;
+    // Before a number key's plate: the machine's own materials again, the
+    // brush keeping its material where the machine has one of that name.
+    void restoreOwnMaterials(FrameLoop& loop);
 
     // Says the grid's size when it is not the one last said.
     void announceGridSize(FrameLoop& loop);
@@ -110,6 +137,10 @@ private:
     void say(UiState& ui, const std::string& line);
     // The temperatures every loaded table covers: the brush's range.
     std::pair<float, float> brushRange() const;
+    // The materials read at start-up, while a scene's are in use.
+    MaterialLibrary ownMaterials;
+    bool sceneMaterialsInUse = false;
+
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.
     std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }
 };

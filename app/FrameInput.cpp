@@ -85,6 +85,12 @@ void askFor(FrameRequest& request, const KeyRow& row, float notches = 0.0f)
     case Command::SavePicture:
         request.savePicture = true;
         break;
+    case Command::SaveScene:
+        request.saveScene = true;
+        break;
+    case Command::OpenNextScene:
+        ++request.openNextScene;
+        break;
     case Command::ToggleLegend:
         request.toggleLegend = !request.toggleLegend;
         break;

@@ -53,6 +53,10 @@ struct FrameRequest {
     bool toggleLegend = false;
     bool toggleHelp = false;
     bool savePicture = false;
+    // S: save the scene (once, however many presses). O: each press opens
+    // the next scene.
+    bool saveScene = false;
+    int openNextScene = 0;
     // K at the pointer's cell; Shift + K removes them all.
     bool toggleThermometer = false;
     bool removeThermometers = false;

@@ -77,6 +77,8 @@ enum class Command {
     BrushWarmerFine,     // 1 K a notch
     BrushRadiusUp,       // one cell
     BrushRadiusDown,
+    SaveScene,           // as pelmora-scene-N.json
+    OpenNextScene,       // of scenes/, in name order, wrapping round
 };
 
 struct KeyRow {
@@ -123,6 +125,7 @@ constexpr HelpLine timeStep{"Up / Down", "time step x 10 / x 0.1"};
 constexpr HelpLine brush{"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"};
 constexpr HelpLine materials{"M / B", "next material to paint / lines where it changes"};
 constexpr HelpLine scales{"L / C", "colour legend / heat scale, or back to T's"};
+constexpr HelpLine files{"P / S / O", "save the window / the scene / open the next scene"};
 constexpr HelpLine units{"I / Z", "clock line / cell size 0.1, 1, 10 mm"};
 
 } // namespace keyrows
@@ -160,8 +163,9 @@ inline constexpr KeyRow keyTable[] = {
     keyrows::key(sf::Keyboard::M, "M", Trigger::KeyEvent, Command::NextMaterial, keyrows::materials),
     keyrows::key(sf::Keyboard::B, "B", Trigger::KeyEvent, Command::ToggleMaterialBoundaries, keyrows::materials),
     keyrows::key(sf::Keyboard::Space, "Space", Trigger::KeyEvent, Command::TogglePause, {"Space", "pause or resume"}),
-    keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture,
-                 {"P", "save the window as pelmora-N.png"}),
+    keyrows::key(sf::Keyboard::P, "P", Trigger::KeyEvent, Command::SavePicture, keyrows::files),
+    keyrows::key(sf::Keyboard::S, "S", Trigger::KeyEvent, Command::SaveScene, keyrows::files),
+    keyrows::key(sf::Keyboard::O, "O", Trigger::KeyEvent, Command::OpenNextScene, keyrows::files),
     keyrows::key(sf::Keyboard::L, "L", Trigger::KeyEvent, Command::ToggleLegend, keyrows::scales),
     keyrows::key(sf::Keyboard::C, "C", Trigger::KeyEvent, Command::ToggleHeatScale, keyrows::scales),
     keyrows::key(sf::Keyboard::K, "K", Trigger::KeyEvent, Command::ToggleThermometer,

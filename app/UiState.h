@@ -10,12 +10,9 @@
 
 #include "FrameInput.h"
 #include "render/ColourMap.h"
+#include "sim/CellSizes.h"
 #include "sim/PlateEditing.h"
 
-// The cell sizes the user can choose among, in metres: a chip, the default
-// plate, a wall.
-inline constexpr double cellSizes[] = {0.0001, 0.001, 0.01};
-inline constexpr std::size_t defaultCellSize = 1;
 
 // What the user has set up on top of the simulation: pause, the panels, and
 // the stroke and pointer of the current frame, the colour scale and the

@@ -6,11 +6,14 @@
 #include "Application.h"
 #include "messages/MessageSink.h"
 
-int main()
+int main(int argc, char** argv)
 {
     Message() << "Simulation console starting up.";
 
     auto application = std::make_unique<Application>();
+    if (argc > 1) {
+        application->startScene = argv[1];
+    }
     bool success = false;
     if (application->init()) {
         application->run();

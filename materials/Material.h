@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PropertyRow.h"
@@ -13,6 +14,8 @@
 class Material {
 public:
     explicit Material(std::string path);
+    // A material whose table was read elsewhere (a scene file): valid as given.
+    Material(std::string name, std::vector<PropertyRow> rows) : name(std::move(name)), rows(std::move(rows)), valid(true) {}
 
     // Finds the adjacent rows whose temperatures enclose `temperature` (lower
     // inclusive, upper exclusive). Out of range, `lower` gets the first row (if

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    libsfml-dev libeigen3-dev
+    libsfml-dev libeigen3-dev nlohmann-json3-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev libomp-dev
     # llvm-symbolizer for clang 14: the sanitizers name the frames of their

@@ -16,6 +16,13 @@
 // rescales the reading and never the history.
 class PlateClock {
 public:
+    // Everything the clock holds, for saving a scene and opening it again.
+    struct State {
+        std::array<double, 2> stepUnits{};  // Σ 1/Δt of each interleaved sequence
+        int shown = 0;                      // the sequence of the field shown, 0 or 1
+        bool steady = false;
+    };
+
     // A load: both sequences start again at 0, and nothing is steady.
     void restart();
 
@@ -32,6 +39,14 @@ public:
 
     // τ for one step: 250·h²/Δt seconds, +infinity at Δt = 0.
     static double stepSeconds(double cellSizeMetres, float timeStep);
+
+    State state() const { return {stepUnits_, shown_, steady_}; }
+    void setState(const State& state)
+    {
+        stepUnits_ = state.stepUnits;
+        shown_ = state.shown;
+        steady_ = state.steady;
+    }
 
 private:
     std::array<double, 2> stepUnits_{};  // Σ 1/Δt of each interleaved sequence

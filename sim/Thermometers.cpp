@@ -47,6 +47,24 @@ Thermometers::ToggleResult Thermometers::toggle(std::size_t column, std::size_t 
     return {Outcome::AllInUse, 0};
 }
 
+bool Thermometers::pinAs(std::size_t number, std::size_t column, std::size_t row, const CellGrid& grid)
+{
+    if (number < 1 || number > count || thermometers[number - 1].pinned) {
+        return false;
+    }
+    for (const Thermometer& thermometer : thermometers) {
+        if (thermometer.pinned && thermometer.column == column && thermometer.row == row) {
+            return false;
+        }
+    }
+    if (!any()) {
+        gridColumns = columnsOf(grid);
+        gridRows = rowsOf(grid);
+    }
+    thermometers[number - 1] = Thermometer{true, column, row, frames + 1};
+    return true;
+}
+
 void Thermometers::clear()
 {
     thermometers.fill(Thermometer{});

@@ -56,6 +56,12 @@ public:
     // the cell belongs to: a grid of another size later removes them all.
     ToggleResult toggle(std::size_t column, std::size_t row, const CellGrid& grid);
 
+    // Pins thermometer `number` (1 to 8) on the cell, as toggle would under
+    // that number: for a saved set opened again. False, changing nothing,
+    // when that number is in use, another thermometer is on the cell or the
+    // number is out of range.
+    bool pinAs(std::size_t number, std::size_t column, std::size_t row, const CellGrid& grid);
+
     // Removes every thermometer and every reading.
     void clear();
 

@@ -1,0 +1,718 @@
+#include "SceneFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "NumberedFile.h"
+
+namespace {
+
+// Keeps the fields in the order written, so the file reads top down.
+using Json = nlohmann::ordered_json;
+
+constexpr const char* formatName = "pelmora-scene";
+constexpr int formatVersion = 1;
+
+// ---- Writing ----
+
+void appendFloat(std::string& out, float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
+std::string floatText(float value)
+{
+    std::string text;
+    appendFloat(text, value);
+    return text;
+}
+
+// A JSON number that prints as the float's shortest form where that reads
+// back (through double) as the same float, else as the float's exact value.
+double floatNumber(float value)
+{
+    const std::string text = floatText(value);
+    double number = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    const auto back = static_cast<float>(number);
+    if (std::memcmp(&back, &value, sizeof value) != 0) {
+        number = static_cast<double>(value);
+    }
+    return number;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// One column of a per-cell array: its values from the top row, a run of
+// equal ones as value*count.
+template <typename Get, typename Same, typename Put>
+std::string columnText(const Scene& scene, std::size_t column, Get get, Same same, Put put)
+{
+    std::string text;
+    std::size_t row = 0;
+    while (row < scene.rows) {
+        const auto value = get(scene.cell(column, row));
+        std::size_t run = 1;
+        while (row + run < scene.rows && same(get(scene.cell(column, row + run)), value)) {
+            ++run;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        put(text, value);
+        if (run > 1) {
+            text += '*';
+            text += std::to_string(run);
+        }
+        row += run;
+    }
+    return text;
+}
+
+template <typename Get, typename Same, typename Put>
+Json columnsOf(const Scene& scene, Get get, Same same, Put put)
+{
+    Json columns = Json::array();
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        columns.push_back(columnText(scene, i, get, same, put));
+    }
+    return columns;
+}
+
+Json floatColumns(const Scene& scene, float Cell::*field)
+{
+    return columnsOf(
+        scene, [field](const Cell& cell) { return cell.*field; }, sameBits, appendFloat);
+}
+
+Json whole(const Scene& scene, std::int32_t Cell::*field)
+{
+    return columnsOf(
+        scene, [field](const Cell& cell) { return cell.*field; }, std::equal_to<std::int32_t>(),
+        [](std::string& out, std::int32_t value) { out += std::to_string(value); });
+}
+
+Json flagColumns(const Scene& scene, bool Cell::*field)
+{
+    return columnsOf(
+        scene, [field](const Cell& cell) { return cell.*field; }, std::equal_to<bool>(),
+        [](std::string& out, bool value) { out += value ? '1' : '0'; });
+}
+
+// ---- Reading ----
+
+struct Fault {
+    std::string text;
+};
+
+[[noreturn]] void fail(std::string text) { throw Fault{std::move(text)}; }
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+const Json& field(const Json& object, const std::string& name, const std::string& where = "")
+{
+    const auto found = object.find(name);
+    if (found == object.end()) {
+        fail("it has no " + quoted(where + name));
+    }
+    return *found;
+}
+
+const Json& objectField(const Json& object, const std::string& name)
+{
+    const Json& value = field(object, name);
+    if (!value.is_object()) {
+        fail(quoted(name) + " is not an object");
+    }
+    return value;
+}
+
+const Json& arrayField(const Json& object, const std::string& name, const std::string& where = "")
+{
+    const Json& value = field(object, name, where);
+    if (!value.is_array()) {
+        fail(quoted(where + name) + " is not a list");
+    }
+    return value;
+}
+
+std::size_t wholeNumber(const Json& value, const std::string& name, std::size_t lowest, std::size_t highest)
+{
+    if (!value.is_number_unsigned() && !value.is_number_integer()) {
+        fail(quoted(name) + " is not a whole number");
+    }
+    if (!value.is_number_unsigned() && value.get<std::int64_t>() < 0) {
+        fail(quoted(name) + " is " + std::to_string(value.get<std::int64_t>()) + ", below " +
+             std::to_string(lowest));
+    }
+    const auto number = value.get<std::uint64_t>();
+    if (number < lowest || number > highest) {
+        fail(quoted(name) + " is " + std::to_string(number) + ", not from " + std::to_string(lowest) + " to " +
+             std::to_string(highest));
+    }
+    return static_cast<std::size_t>(number);
+}
+
+bool flag(const Json& object, const std::string& name, const std::string& where = "")
+{
+    const Json& value = field(object, name, where);
+    if (!value.is_boolean()) {
+        fail(quoted(where + name) + " is not true or false");
+    }
+    return value.get<bool>();
+}
+
+double finiteDouble(const Json& value, const std::string& name)
+{
+    if (!value.is_number()) {
+        fail(quoted(name) + " is not a number");
+    }
+    const auto number = value.get<double>();
+    if (!std::isfinite(number)) {
+        fail(quoted(name) + " is not a finite number");
+    }
+    return number;
+}
+
+float finiteFloat(const Json& value, const std::string& name)
+{
+    const double number = finiteDouble(value, name);
+    if (std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
+        // The float it would round to may still be finite: the largest one
+        // written in its shortest form is a little above it.
+        const auto rounded = static_cast<float>(number);
+        if (!std::isfinite(rounded)) {
+            fail(quoted(name) + " is beyond the largest float");
+        }
+        return rounded;
+    }
+    return static_cast<float>(number);
+}
+
+// One float of a per-cell array or a table row, the whole token.
+bool parseFloat(std::string_view token, float& value)
+{
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    return result.ec == std::errc() && result.ptr == token.data() + token.size();
+}
+
+bool parseCount(std::string_view token, std::size_t& value)
+{
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    return result.ec == std::errc() && result.ptr == token.data() + token.size();
+}
+
+std::string cellName(std::size_t column, std::size_t row)
+{
+    return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
+}
+
+// Reads a per-cell array into the scene's cells: one string per column, each
+// holding exactly `rows` values. `store` checks and stores one value in a
+// cell, or gives the fault of the value for the cell it names.
+template <typename Store>
+void readColumns(const Json& cells, const std::string& name, Scene& scene, Store store)
+{
+    const std::string path = "cells." + name;
+    const Json& columns = arrayField(cells, name, "cells.");
+    if (columns.size() != scene.columns) {
+        fail(quoted(path) + " has " + std::to_string(columns.size()) + " columns for " +
+             std::to_string(scene.columns));
+    }
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        if (!columns[i].is_string()) {
+            fail("column " + std::to_string(i) + " of " + quoted(path) + " is not a string");
+        }
+        const std::string& text = columns[i].get_ref<const std::string&>();
+        std::size_t row = 0;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            if (text[at] == ' ') {
+                ++at;
+                continue;
+            }
+            std::size_t end = text.find(' ', at);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            std::string_view token(text.data() + at, end - at);
+            at = end;
+            std::size_t run = 1;
+            const std::size_t star = token.find('*');
+            if (star != std::string_view::npos) {
+                if (!parseCount(token.substr(star + 1), run) || run == 0) {
+                    fail(quoted(path) + " at " + cellName(i, row) + " has a bad count: " +
+                         std::string(token.substr(0, 40)));
+                }
+                token = token.substr(0, star);
+            }
+            if (run > scene.rows - row) {
+                fail("column " + std::to_string(i) + " of " + quoted(path) + " has more than " +
+                     std::to_string(scene.rows) + " values");
+            }
+            Cell& first = scene.cell(i, row);
+            if (const std::string fault = store(token, first); !fault.empty()) {
+                fail(quoted(path) + " of " + cellName(i, row) + " " + fault);
+            }
+            for (std::size_t k = 1; k < run; ++k) {
+                store(token, scene.cell(i, row + k));
+            }
+            row += run;
+        }
+        if (row != scene.rows) {
+            fail("column " + std::to_string(i) + " of " + quoted(path) + " has " + std::to_string(row) +
+                 " values for " + std::to_string(scene.rows) + " rows");
+        }
+    }
+}
+
+std::string shortToken(std::string_view token)
+{
+    return token.size() > 24 ? std::string(token.substr(0, 24)) + "..." : std::string(token);
+}
+
+auto temperatureStore(float Cell::*field)
+{
+    return [field](std::string_view token, Cell& cell) -> std::string {
+        float value = 0.0f;
+        if (!parseFloat(token, value)) {
+            return "is " + shortToken(token) + ", not a float";
+        }
+        if (!std::isfinite(value)) {
+            return "is " + shortToken(token) + ", not a finite temperature";
+        }
+        cell.*field = value;
+        return {};
+    };
+}
+
+auto flagStore(bool Cell::*field)
+{
+    return [field](std::string_view token, Cell& cell) -> std::string {
+        if (token != "0" && token != "1") {
+            return "is " + shortToken(token) + ", not 0 or 1";
+        }
+        cell.*field = token == "1";
+        return {};
+    };
+}
+
+std::vector<PropertyRow> readTable(const Json& material, const std::string& where)
+{
+    const Json& rows = arrayField(material, "rows", where);
+    if (rows.size() < 2 || rows.size() > sceneLimits::tableRows) {
+        fail(quoted(where + "rows") + " holds " + std::to_string(rows.size()) + " rows, not from 2 to " +
+             std::to_string(sceneLimits::tableRows));
+    }
+    std::vector<PropertyRow> table;
+    table.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string name = where + "rows[" + std::to_string(r) + "]";
+        if (!rows[r].is_string()) {
+            fail(quoted(name) + " is not a string");
+        }
+        const std::string& text = rows[r].get_ref<const std::string&>();
+        float values[4] = {};
+        std::size_t count = 0;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            if (text[at] == ' ') {
+                ++at;
+                continue;
+            }
+            std::size_t end = text.find(' ', at);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string_view token(text.data() + at, end - at);
+            at = end;
+            if (count == 4) {
+                fail(quoted(name) + " has more than 4 numbers");
+            }
+            if (!parseFloat(token, values[count]) || !std::isfinite(values[count])) {
+                fail(quoted(name) + " holds " + shortToken(token) + ", not a finite number");
+            }
+            ++count;
+        }
+        if (count != 4) {
+            fail(quoted(name) + " has " + std::to_string(count) + " numbers, not 4");
+        }
+        PropertyRow row;
+        row.temperature = values[0];
+        row.density = values[1];
+        row.heatCapacity = values[2];
+        row.thermalConductivity = values[3];
+        if (!(row.density > 0.0f && row.heatCapacity > 0.0f && row.thermalConductivity > 0.0f)) {
+            fail(quoted(name) + " has a property that is not above 0");
+        }
+        if (!table.empty() && !(table.back().temperature < row.temperature)) {
+            fail(quoted(name) + " is not at a higher temperature than the row before");
+        }
+        table.push_back(row);
+    }
+    return table;
+}
+
+void readMaterials(const Json& root, Scene& scene)
+{
+    const Json& materials = arrayField(root, "materials");
+    if (materials.empty() || materials.size() > sceneLimits::materials) {
+        fail("it holds " + std::to_string(materials.size()) + " materials, not from 1 to " +
+             std::to_string(sceneLimits::materials));
+    }
+    for (std::size_t m = 0; m < materials.size(); ++m) {
+        const std::string where = "materials[" + std::to_string(m) + "].";
+        if (!materials[m].is_object()) {
+            fail(quoted("materials[" + std::to_string(m) + "]") + " is not an object");
+        }
+        const Json& name = field(materials[m], "name", where);
+        if (!name.is_string()) {
+            fail(quoted(where + "name") + " is not a string");
+        }
+        SceneMaterial material;
+        material.name = name.get<std::string>();
+        if (material.name.size() > sceneLimits::nameBytes) {
+            fail(quoted(where + "name") + " is longer than " + std::to_string(sceneLimits::nameBytes) + " bytes");
+        }
+        for (const char c : material.name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                fail(quoted(where + "name") + " holds a control character");
+            }
+        }
+        material.rows = readTable(materials[m], where);
+        scene.materials.push_back(std::move(material));
+    }
+}
+
+void readCells(const Json& root, Scene& scene)
+{
+    const Json& cells = objectField(root, "cells");
+    scene.cells.assign(scene.columns * scene.rows, Cell());
+    readColumns(cells, "temperature", scene, temperatureStore(&Cell::temperature));
+    readColumns(cells, "previousTemperature", scene, temperatureStore(&Cell::previousTemperature));
+    const std::size_t materialCount = scene.materials.size();
+    readColumns(cells, "material", scene, [materialCount](std::string_view token, Cell& cell) -> std::string {
+        std::size_t index = 0;
+        if (!parseCount(token, index)) {
+            return "is " + shortToken(token) + ", not a material's position";
+        }
+        if (index >= materialCount) {
+            return "is material " + std::to_string(index) + ", but the scene has " + std::to_string(materialCount);
+        }
+        cell.materialIndex = static_cast<std::int32_t>(index);
+        return {};
+    });
+    readColumns(cells, "fixed", scene, flagStore(&Cell::fixedTemperature));
+    readColumns(cells, "insulator", scene, flagStore(&Cell::insulator));
+}
+
+void readSettings(const Json& root, Scene& scene)
+{
+    const float timeStep = finiteFloat(field(root, "timeStep"), "timeStep");
+    if (!(timeStep >= 0.0f)) {
+        fail(quoted("timeStep") + " is " + floatText(timeStep) + ", below 0");
+    }
+    scene.timeStep = timeStep;
+
+    const double cellSize = finiteDouble(field(root, "cellSize"), "cellSize");
+    const auto choice = std::find(std::begin(cellSizes), std::end(cellSizes), cellSize);
+    if (choice == std::end(cellSizes)) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, cellSize).ptr;
+        fail(quoted("cellSize") + " is " + std::string(text, end) + ", not 0.0001, 0.001 or 0.01");
+    }
+    scene.cellSizeIndex = static_cast<std::size_t>(choice - std::begin(cellSizes));
+
+    const Json& clock = objectField(root, "clock");
+    const Json& units = arrayField(clock, "stepUnits", "clock.");
+    if (units.size() != 2) {
+        fail(quoted("clock.stepUnits") + " does not hold 2 numbers");
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double sum = finiteDouble(units[k], "clock.stepUnits");
+        if (!(sum >= 0.0)) {
+            fail(quoted("clock.stepUnits") + " holds a number below 0");
+        }
+        scene.clock.stepUnits[k] = sum;
+    }
+    scene.clock.shown = static_cast<int>(wholeNumber(field(clock, "shown", "clock."), "clock.shown", 0, 1));
+    scene.clock.steady = flag(clock, "steady", "clock.");
+
+    const Json& scale = field(root, "colourScale");
+    if (scale != "hue" && scale != "grey") {
+        fail(quoted("colourScale") + " is not \"hue\" or \"grey\"");
+    }
+    scene.hueMode = scale == "hue";
+    scene.heatScale = flag(root, "heatScale");
+
+    const Json& brush = objectField(root, "brush");
+    scene.brushMaterial = static_cast<std::int32_t>(
+        wholeNumber(field(brush, "material", "brush."), "brush.material", 0, scene.materials.size() - 1));
+    scene.brush.temperature = finiteFloat(field(brush, "temperature", "brush."), "brush.temperature");
+    scene.brush.radius = static_cast<int>(
+        wholeNumber(field(brush, "radius", "brush."), "brush.radius", 0, static_cast<std::size_t>(maxBrushRadius)));
+
+    scene.paused = flag(root, "paused");
+    scene.legendVisible = flag(root, "legend");
+    scene.graphVisible = flag(root, "graph");
+    scene.helpVisible = flag(root, "help");
+    scene.clockVisible = flag(root, "clockLine");
+    scene.materialBoundariesHidden = !flag(root, "materialLines");
+}
+
+void readThermometers(const Json& root, Scene& scene)
+{
+    const Json& thermometers = arrayField(root, "thermometers");
+    if (thermometers.size() > 8) {
+        fail("it holds " + std::to_string(thermometers.size()) + " thermometers, not 8 at most");
+    }
+    std::set<std::size_t> numbers;
+    std::set<std::pair<std::size_t, std::size_t>> cells;
+    for (std::size_t t = 0; t < thermometers.size(); ++t) {
+        const std::string where = "thermometers[" + std::to_string(t) + "].";
+        if (!thermometers[t].is_object()) {
+            fail(quoted("thermometers[" + std::to_string(t) + "]") + " is not an object");
+        }
+        SceneThermometer thermometer;
+        thermometer.number = wholeNumber(field(thermometers[t], "number", where), where + "number", 1, 8);
+        const std::size_t column = wholeNumber(field(thermometers[t], "column", where), where + "column", 0,
+                                               std::numeric_limits<std::uint32_t>::max());
+        const std::size_t row = wholeNumber(field(thermometers[t], "row", where), where + "row", 0,
+                                            std::numeric_limits<std::uint32_t>::max());
+        if (column >= scene.columns || row >= scene.rows) {
+            fail("thermometer " + std::to_string(thermometer.number) + " is off the grid, at " +
+                 cellName(column, row) + " of " + std::to_string(scene.columns) + " x " + std::to_string(scene.rows));
+        }
+        if (!numbers.insert(thermometer.number).second) {
+            fail("two thermometers have the number " + std::to_string(thermometer.number));
+        }
+        if (!cells.insert({column, row}).second) {
+            fail("two thermometers are on " + cellName(column, row));
+        }
+        thermometer.column = column;
+        thermometer.row = row;
+        scene.thermometers.push_back(thermometer);
+    }
+}
+
+Scene readRoot(const Json& root)
+{
+    if (!root.is_object()) {
+        fail("it is not a Pelmora scene (no JSON object)");
+    }
+    const auto format = root.find("format");
+    if (format == root.end() || *format != formatName) {
+        fail("it is not a Pelmora scene (no \"format\": \"pelmora-scene\")");
+    }
+    const Json& version = field(root, "version");
+    if (version != formatVersion) {
+        fail("it is version " + version.dump().substr(0, 20) + " of the format; this program reads version " +
+             std::to_string(formatVersion));
+    }
+    Scene scene;
+    scene.columns = wholeNumber(field(root, "columns"), "columns", 0, sceneLimits::columns);
+    scene.rows = wholeNumber(field(root, "rows"), "rows", 0, sceneLimits::rows);
+    if (scene.columns == 0 && scene.rows != 0) {
+        fail("it has " + std::to_string(scene.rows) + " rows but no columns");
+    }
+    readMaterials(root, scene);
+    readSettings(root, scene);
+    readThermometers(root, scene);
+    readCells(root, scene);
+    return scene;
+}
+
+} // namespace
+
+SceneReading readScene(std::string_view bytes)
+{
+    SceneReading reading;
+    if (bytes.size() > sceneLimits::fileBytes) {
+        reading.fault = "it is larger than " + std::to_string(sceneLimits::fileBytes / (1024 * 1024)) + " MB";
+        return reading;
+    }
+    std::size_t values = 0;
+    bool tooDeep = false;
+    bool tooMany = false;
+    // Stops the parse early on a file built to exhaust memory.
+    const Json::parser_callback_t limit = [&](int depth, Json::parse_event_t, Json&) {
+        if (static_cast<std::size_t>(depth) > sceneLimits::nestingDepth) {
+            tooDeep = true;
+            throw Fault{};
+        }
+        if (++values > sceneLimits::jsonValues) {
+            tooMany = true;
+            throw Fault{};
+        }
+        return true;
+    };
+    try {
+        const Json root = Json::parse(bytes.begin(), bytes.end(), limit);
+        reading.scene = readRoot(root);
+    } catch (const nlohmann::json::parse_error& error) {
+        if (error.byte > bytes.size()) {
+            reading.fault = "it ends early, at byte " + std::to_string(bytes.size()) + " (cut short?)";
+        } else {
+            reading.fault = "it is not valid JSON (at byte " + std::to_string(error.byte) + ")";
+        }
+    } catch (const Fault& fault) {
+        if (tooDeep) {
+            reading.fault = "it nests deeper than " + std::to_string(sceneLimits::nestingDepth) + " levels";
+        } else if (tooMany) {
+            reading.fault = "it holds more than " + std::to_string(sceneLimits::jsonValues) + " JSON values";
+        } else {
+            reading.fault = fault.text;
+        }
+    } catch (const nlohmann::json::exception& error) {
+        reading.fault = std::string("it is not a Pelmora scene (") + error.what() + ")";
+    } catch (const std::bad_alloc&) {
+        reading.fault = "it needs more memory than there is";
+    }
+    if (!reading.fault.empty()) {
+        reading.scene.reset();
+    }
+    return reading;
+}
+
+SceneReading readSceneFile(const std::filesystem::path& path)
+{
+    SceneReading reading;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        reading.fault = "it is a folder";
+        return reading;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        reading.fault = error.message();
+        return reading;
+    }
+    if (size > sceneLimits::fileBytes) {
+        reading.fault = "it is larger than " + std::to_string(sceneLimits::fileBytes / (1024 * 1024)) + " MB";
+        return reading;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        reading.fault = "it could not be read";
+        return reading;
+    }
+    return readScene(bytes);
+}
+
+std::string writeScene(const Scene& scene)
+{
+    Json root;
+    root["format"] = formatName;
+    root["version"] = formatVersion;
+    root["columns"] = scene.columns;
+    root["rows"] = scene.rows;
+    root["timeStep"] = floatNumber(scene.timeStep);
+    root["cellSize"] = cellSizes[scene.cellSizeIndex];
+    root["clock"] = {{"stepUnits", {scene.clock.stepUnits[0], scene.clock.stepUnits[1]}},
+                     {"shown", scene.clock.shown},
+                     {"steady", scene.clock.steady}};
+    root["colourScale"] = scene.hueMode ? "hue" : "grey";
+    root["heatScale"] = scene.heatScale;
+    root["brush"] = {{"material", scene.brushMaterial},
+                     {"temperature", floatNumber(scene.brush.temperature)},
+                     {"radius", scene.brush.radius}};
+    root["paused"] = scene.paused;
+    root["legend"] = scene.legendVisible;
+    root["graph"] = scene.graphVisible;
+    root["help"] = scene.helpVisible;
+    root["clockLine"] = scene.clockVisible;
+    root["materialLines"] = !scene.materialBoundariesHidden;
+    Json thermometers = Json::array();
+    for (const SceneThermometer& thermometer : scene.thermometers) {
+        thermometers.push_back(
+            {{"number", thermometer.number}, {"column", thermometer.column}, {"row", thermometer.row}});
+    }
+    root["thermometers"] = std::move(thermometers);
+    Json materials = Json::array();
+    for (const SceneMaterial& material : scene.materials) {
+        Json rows = Json::array();
+        for (const PropertyRow& row : material.rows) {
+            std::string text;
+            for (const float value : {row.temperature, row.density, row.heatCapacity, row.thermalConductivity}) {
+                if (!text.empty()) {
+                    text += ' ';
+                }
+                appendFloat(text, value);
+            }
+            rows.push_back(std::move(text));
+        }
+        materials.push_back({{"name", material.name}, {"rows", std::move(rows)}});
+    }
+    root["materials"] = std::move(materials);
+    root["cells"] = {{"temperature", floatColumns(scene, &Cell::temperature)},
+                     {"previousTemperature", floatColumns(scene, &Cell::previousTemperature)},
+                     {"material", whole(scene, &Cell::materialIndex)},
+                     {"fixed", flagColumns(scene, &Cell::fixedTemperature)},
+                     {"insulator", flagColumns(scene, &Cell::insulator)}};
+    // A name from a table file may hold bytes that are not UTF-8: replaced,
+    // not refused, so the scene is still saved.
+    return root.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+SceneSaving saveScene(const Scene& scene, const std::filesystem::path& directory)
+{
+    const NumberedFile name = reserveNumberedFile(directory, "pelmora-scene", "json");
+    if (!name.reserved) {
+        return {false, "Error saving the scene to " + name.fileName + ": " + std::strerror(errno) + "."};
+    }
+    const std::filesystem::path target = directory / name.fileName;
+    // Beside the target, so the rename stays on one file system; the
+    // process's number keeps two programs' temporary files apart.
+    const std::filesystem::path temporary =
+        directory / ("." + name.fileName + "." + std::to_string(static_cast<long>(getpid())) + ".tmp");
+    std::string why;
+    try {
+        const std::string text = writeScene(scene);
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (file == nullptr) {
+            why = std::strerror(errno);
+        } else {
+            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            const int writeError = errno;
+            const bool closed = std::fclose(file) == 0;
+            if (!written) {
+                why = std::strerror(writeError);
+            } else if (!closed) {
+                why = std::strerror(errno);
+            } else {
+                std::error_code renameError;
+                std::filesystem::rename(temporary, target, renameError);
+                if (renameError) {
+                    why = renameError.message();
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        why = error.what();
+    }
+    if (why.empty()) {
+        return {true, "Saved the scene to " + name.fileName + "."};
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    std::filesystem::remove(target, ignored);
+    return {false, "Error saving the scene to " + name.fileName + ": " + why + "."};
+}

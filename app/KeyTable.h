@@ -125,7 +125,7 @@ constexpr HelpLine timeStep{"Up / Down", "time step x 10 / x 0.1"};
 constexpr HelpLine brush{"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"};
 constexpr HelpLine materials{"M / B", "next material to paint / lines where it changes"};
 constexpr HelpLine scales{"L / C", "colour legend / heat scale, or back to T's"};
-constexpr HelpLine files{"P / S / O", "save the window / the scene / open the next scene"};
+constexpr HelpLine files{"P / S / O", "save window / save scene / open next scene"};
 constexpr HelpLine units{"I / Z", "clock line / cell size 0.1, 1, 10 mm"};
 
 } // namespace keyrows

@@ -392,7 +392,9 @@ void readMaterials(const Json& root, Scene& scene)
             fail(quoted(where + "name") + " is longer than " + std::to_string(sceneLimits::nameBytes) + " bytes");
         }
         for (const char c : material.name) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            // A tab is harmless on the line that shows the name; a line
+            // break or other control character is not.
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
                 fail(quoted(where + "name") + " holds a control character");
             }
         }

@@ -159,7 +159,7 @@ TEST(KeyTable, GivesTheHelpPanelItsLines)
         {"Wheel / [ ]", "brush +/- 5 K (Shift: 1 K) / radius"},
         {"M / B", "next material to paint / lines where it changes"},
         {"Space", "pause or resume"},
-        {"P / S / O", "save the window / the scene / open the next scene"},
+        {"P / S / O", "save window / save scene / open next scene"},
         {"L / C", "colour legend / heat scale, or back to T's"},
         {"K", "pin or remove a thermometer at the pointer"},
         {"Shift + K", "remove every thermometer"},

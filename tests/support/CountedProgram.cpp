@@ -60,10 +60,10 @@ sf::Image readPresentedFrame(const fs::path& path)
 
 } // namespace
 
-CountedProgram::CountedProgram(const ScratchDirectory& directory)
+CountedProgram::CountedProgram(const ScratchDirectory& directory, const std::vector<std::string>& arguments)
     : statusFile(directory.path() / "frames.txt"), framesDirectory(directory.path() / "presented-frames")
 {
-    program.emplace(directory.path(), preloadEnvironment(statusFile, framesDirectory));
+    program.emplace(directory.path(), preloadEnvironment(statusFile, framesDirectory), arguments);
 }
 
 void CountedProgram::startKeepingFrames() { fs::create_directory(framesDirectory); }

@@ -38,7 +38,8 @@ public:
     // presenting: a bound on a hang, not a speed.
     static constexpr std::chrono::seconds frameLimit{60};
 
-    explicit CountedProgram(const ScratchDirectory& directory);
+    // `arguments` follow the program's name on its command line.
+    explicit CountedProgram(const ScratchDirectory& directory, const std::vector<std::string>& arguments = {});
 
     RunningProgram& operator*() { return *program; }
     RunningProgram* operator->() { return &*program; }

@@ -69,7 +69,8 @@ std::string commandOutput(const std::string& command)
     return output;
 }
 
-RunningProgram::RunningProgram(const fs::path& workingDirectory, const std::vector<std::string>& environment)
+RunningProgram::RunningProgram(const fs::path& workingDirectory, const std::vector<std::string>& environment,
+                               const std::vector<std::string>& arguments)
     : directory(workingDirectory)
 {
     const std::string out = (directory / "stdout.txt").string();
@@ -93,6 +94,12 @@ RunningProgram::RunningProgram(const fs::path& workingDirectory, const std::vect
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
+    std::vector<std::string> words(arguments);
+    std::vector<char*> argv{const_cast<char*>(PELMORA_BINARY)};
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
 
     processId = fork();
     if (processId < 0) {
@@ -111,8 +118,7 @@ RunningProgram::RunningProgram(const fs::path& workingDirectory, const std::vect
         dup2(nullFd, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        char* const argv[] = {const_cast<char*>(PELMORA_BINARY), nullptr};
-        execve(PELMORA_BINARY, argv, envp.data());
+        execve(PELMORA_BINARY, argv.data(), envp.data());
         _exit(127);
     }
 }

@@ -36,9 +36,11 @@ public:
     // Starts the binary with `workingDirectory` as its working directory;
     // standard output and error go to stdout.txt and stderr.txt there.
     // `environment` ("NAME=value") adds to or overrides the test's own
-    // environment for the program alone.
+    // environment for the program alone. `arguments` follow the program's
+    // name on its command line.
     explicit RunningProgram(const std::filesystem::path& workingDirectory,
-                            const std::vector<std::string>& environment = {});
+                            const std::vector<std::string>& environment = {},
+                            const std::vector<std::string>& arguments = {});
     // Kills the process if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;

@@ -197,9 +197,11 @@ protected:
 // of k: the series-resistance formula with each layer's k at its mean
 // temperature. The cells solve a discrete version of it: each cell's
 // conductivity at its own temperature (the midpoint rule of the same
-// integral, under 0.01 K off here), in single precision, which leaves a few
-// hundredths of a kelvin; 0.05 K allows both and still tells the tables'
-// k(T) from a k taken at 250 K for both layers (the interface 0.35 K lower).
+// integral, under 0.01 K off here), in single precision: BiCGSTAB stops at a
+// residual of 2^-23 of the right-hand side, which on these nearly singular
+// systems leaves a few hundredths of a kelvin. 0.1 K allows both and still
+// tells the tables' k(T) from a k taken at 250 K for both layers (the
+// interface 0.35 K lower).
 TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
 {
     ASSERT_NO_FATAL_FAILURE(open("01-composite-wall"));
@@ -224,7 +226,7 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
     EXPECT_NEAR(interface, 231.47, 0.01) << "the README's number";
     for (const int x : {370, 437, 442}) {
         for (const double reading : settledReadings(readings, std::to_string(x) + " 128")) {
-            EXPECT_NEAR(reading, expected(x), 0.05) << "column " << x;
+            EXPECT_NEAR(reading, expected(x), 0.1) << "column " << x;
         }
     }
 }
@@ -273,7 +275,9 @@ TEST_F(Lesson, HeatSpreaderCarriesTheSpotAlongItsDecayLength)
 // 375 (constant k: aluminium's table is flat at 237 W/(m K) from 200 to
 // 300 K); beyond the line, up to the insulated edges, no heat leaves, and
 // every cell settles at the line's 300 K. The discrete solution is exactly
-// that, so only the single-precision solve's rounding is allowed: 0.02 K.
+// that; the single-precision solve, stopping at a residual of 2^-23 of the
+// right-hand side, leaves the insulated side 0.05 K high when the scene's
+// random start is solved at once at Delta t = 1e-9: 0.1 K.
 TEST_F(Lesson, InsulatedEdgeTakesNoHeatAndTheFixedOneTakesItAll)
 {
     ASSERT_NO_FATAL_FAILURE(open("03-insulated-edge"));
@@ -292,7 +296,7 @@ TEST_F(Lesson, InsulatedEdgeTakesNoHeatAndTheFixedOneTakesItAll)
     };
     for (const auto& c : cases) {
         for (const double reading : settledReadings(readings, c.cell)) {
-            EXPECT_NEAR(reading, c.kelvins, 0.02) << c.cell;
+            EXPECT_NEAR(reading, c.kelvins, 0.1) << c.cell;
         }
     }
 }

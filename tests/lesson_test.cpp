@@ -335,6 +335,7 @@ TEST_F(Lesson, MiddleReachesHalfwayWhenTheClockSaysAndTheInsulatedEdgeMirrorsIt)
     const std::size_t middle = findThermometer(readings, "200 128");
     const std::size_t edge = findThermometer(readings, "0 128");
     ASSERT_TRUE(middle != 0 && edge != 0) << "thermometers missing";
+    ASSERT_GE(readings.rows.size(), static_cast<std::size_t>(2.0 * latest / tau)) << "readings missing";
     // Each interleaved sequence (every other row) crosses 275 K once.
     for (std::size_t sequence = 0; sequence < 2; ++sequence) {
         double crossing = std::numeric_limits<double>::quiet_NaN();

@@ -226,7 +226,7 @@ lesson_01() {
     press Down
     save_scene 01-composite-wall
     press space
-    frames 200
+    frames 400
     save_picture 01-composite-wall
     stop
 }
@@ -257,7 +257,7 @@ lesson_02() {
     press Down
     save_scene 02-heat-spreader
     press space
-    frames 200
+    frames 400
     save_picture 02-heat-spreader
     stop
 }
@@ -280,7 +280,7 @@ lesson_03() {
     press Down
     save_scene 03-insulated-edge
     press space
-    frames 200
+    frames 400
     save_picture 03-insulated-edge
     stop
 }

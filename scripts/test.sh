@@ -9,9 +9,10 @@
 #      tests and the display checks that, with them, reach every line the
 #      display checks reach (tests/CMakeLists.txt), so the frame loop and the
 #      renderer run under the sanitizers too;
-#   3. libFuzzer (clang, with both sanitizers) on the material reader alone
-#      for PELMORA_FUZZ_SECONDS seconds (default 60), seeded from
-#      tests/fuzz/corpus.
+#   3. libFuzzer (clang, with both sanitizers) on the material reader, then
+#      on the scene reader, each alone, for PELMORA_FUZZ_SECONDS seconds
+#      between them (default 60, half each), seeded from tests/fuzz/corpus
+#      and tests/fuzz/scene-corpus.
 # Within a pass ctest runs two tests at a time: each display test binary has an
 # Xvfb server of its own, and they spend much of their time waiting on the
 # program (its exit pause, frames, X round trips). The passes themselves run
@@ -63,16 +64,23 @@ echo "Sanitizer reports symbolized with $symbolizer."
 export ASAN_SYMBOLIZER_PATH="$symbolizer"
 sanitizer_options="external_symbolizer_path=$symbolizer"
 
-stage "Fuzz build: the material reader alone"
+stage "Fuzz build: the material and scene readers, each alone"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
-cmake --build build-fuzz -j "$jobs" --target material_fuzzer
+cmake --build build-fuzz -j "$jobs" --target material_fuzzer scene_fuzzer
 
-stage "Fuzzing the material reader (beside the sanitizer tests; its report follows them)"
-mkdir "$work/corpus"
+stage "Fuzzing the material reader, then the scene reader (beside the sanitizer tests; their report follows them)"
+mkdir "$work/corpus" "$work/scene-corpus"
 cp tests/fuzz/corpus/* "$work/corpus/"
+cp tests/fuzz/scene-corpus/* "$work/scene-corpus/"
+fuzz_seconds="${PELMORA_FUZZ_SECONDS:-60}"
+material_seconds=$(((fuzz_seconds + 1) / 2))
+scene_seconds=$((fuzz_seconds - material_seconds > 0 ? fuzz_seconds - material_seconds : 1))
 log="$root/build-fuzz/fuzz.log"
-(cd "$work" && ASAN_OPTIONS="$sanitizer_options" exec "$root/build-fuzz/material_fuzzer" -max_total_time="${PELMORA_FUZZ_SECONDS:-60}" \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" corpus > "$log" 2>&1) &
+scene_log="$root/build-fuzz/scene-fuzz.log"
+(cd "$work" && ASAN_OPTIONS="$sanitizer_options" "$root/build-fuzz/material_fuzzer" -max_total_time="$material_seconds" \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" corpus > "$log" 2>&1 &&
+    ASAN_OPTIONS="$sanitizer_options" exec "$root/build-fuzz/scene_fuzzer" -max_total_time="$scene_seconds" \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/scene-" scene-corpus > "$scene_log" 2>&1) &
 fuzzer=$!
 
 stage "Sanitizer tests: unit tests and the chosen display checks"
@@ -83,13 +91,16 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$sanitizer_options" \
 
 fuzz_status=0
 wait "$fuzzer" || fuzz_status=$?
-stage "Fuzzing the material reader"
+stage "Fuzzing the material reader, then the scene reader"
 if [ "$fuzz_status" -ne 0 ]; then
     tail -n 60 "$log"
-    echo "Fuzzing failed: the crashing input is in build-fuzz/ (crash-*, leak-* or timeout-*)."
+    [ -f "$scene_log" ] && tail -n 60 "$scene_log"
+    echo "Fuzzing failed: the crashing input is in build-fuzz/ (crash-*, leak-* or timeout-*; scene-* for the scene reader)."
     exit 1
 fi
-grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$log" || true
+for fuzz_log in "$log" "$scene_log"; do
+    grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$fuzz_log" || true
+done
 echo "Fuzzing found no crash."
 if [ "$sanitize_status" -ne 0 ]; then
     echo "Sanitizer tests failed."

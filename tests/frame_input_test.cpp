@@ -361,6 +361,21 @@ TEST(KeyEvents, TwoTogglesInOneFrameCancelAndTwoSavesAreOne)
     EXPECT_TRUE(request.toggleHelp);
 }
 
+// S saves once however often it is pressed in a frame; each O opens the
+// next scene; held down, neither acts again.
+TEST(KeyEvents, SSavesTheSceneOnceAndEachOOpensTheNext)
+{
+    ScriptedInput input;
+    const FrameRequest request =
+        input.frame({}, {keyPressed(Key::S), keyPressed(Key::O), keyPressed(Key::S), keyPressed(Key::O)});
+    EXPECT_TRUE(request.saveScene);
+    EXPECT_EQ(request.openNextScene, 2);
+    EXPECT_FALSE(request.savePicture);
+    const FrameRequest held = input.frame({Key::S, Key::O});
+    EXPECT_FALSE(held.saveScene);
+    EXPECT_EQ(held.openNextScene, 0);
+}
+
 TEST(KeyEvents, ActWithShiftHeldToo)
 {
     ScriptedInput input;

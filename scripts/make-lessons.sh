@@ -122,7 +122,8 @@ brush_temperature() {
     done
     brush_kelvin=$1
 }
-# The brush's material: M steps through Aluminum, Copper, Stainless steel.
+# The brush's material: M steps through Aluminum, Copper, Stainless steel
+# (the shipped tables; a table added to assets/materials/ comes after them).
 material() {
     local index
     case "$1" in

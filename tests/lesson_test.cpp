@@ -238,10 +238,12 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
 // the strip's faces, cos(m y) in the copper and sin(m (D - y)) in the steel:
 //   k_Cu tan(m w / 2) = k_steel cot(m D).
 // Over each 40-cell interval k_Cu is the strip's at its mean rise and
-// k_steel the mean of the steel's between the strip and 200 K; across the
-// interval they shift 1/m by under 0.3 %, and the grid's own error at this
-// m (a cell is 1/40 of 1/m) is smaller still: within 1 %. Beside the bare
-// spot, the same distance away, the rise is a small fraction of that.
+// k_steel the mean of the steel's between the strip and 200 K. Along the
+// first interval they move 1/m by about 1 %; taken at the mean rise they
+// leave under 0.1 %, and the grid (a cell is 1/40 of 1/m, the strip 9 cells
+// wide) a few tenths of a percent: the program's lengths are 0.3 % longer.
+// Within 1 %, which a k from the 300 K rows (1/m 8 % shorter) misses. Beside
+// the bare spot, the same distance away, the rise is a small fraction of that.
 TEST_F(Lesson, HeatSpreaderCarriesTheSpotAlongItsDecayLength)
 {
     ASSERT_NO_FATAL_FAILURE(open("02-heat-spreader"));

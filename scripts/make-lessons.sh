@@ -1,0 +1,321 @@
+#!/usr/bin/env bash
+# Builds the lessons in scenes/ the way a user would: the real program under a
+# private Xvfb, driven with xdotool through its keys and mouse only, each
+# lesson saved with S and pictured with P. Read it to see how a lesson is
+# made, and copy a lesson function to make your own.
+#
+#   scripts/make-lessons.sh [BUILD_DIR]     (default: build/ of this repository)
+#   LESSONS="01 04": build only these (default: every lesson below)
+#
+# Writes scenes/NN-name.json and docs/lessons/NN-name.png. Needs Xvfb and
+# xdotool (Debian: xvfb xdotool) and the swap counter the tests build
+# (build/tests/libpelmora_swap_counter.so): every step waits for frames the
+# program has presented, never for a fixed time.
+#
+# The window opens at 455 x 256 pixels and a number key loads a plate of
+# 455 x 256 cells of 1 mm, one pixel each, so a pointer position in the window
+# is the cell of the same column and row.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$repo/build}" && pwd)"
+counter="$build/tests/libpelmora_swap_counter.so"
+lessons="${LESSONS:-01 02 03 04}"
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is missing; on Debian: sudo apt-get install xvfb xdotool" >&2
+        exit 2
+    fi
+done
+if [[ ! -x "$build/pelmora" || ! -f "$counter" ]]; then
+    echo "Build the program and the tests first (need $build/pelmora and $counter)." >&2
+    exit 2
+fi
+
+work="$(mktemp -d -t pelmora-lessons.XXXXXX)"
+xvfb_pid=""
+program_pid=""
+cleanup() {
+    for pid in "$program_pid" "$xvfb_pid"; do
+        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start." >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+# ---- Driving the program ------------------------------------------------
+
+presented() {
+    local count=""
+    [[ -s "$run/frames" ]] && count="$(sed -n 's/^frames=0*\([0-9][0-9]*\).*/\1/p' "$run/frames")"
+    echo "${count:-0}"
+}
+# Waits until at least $1 more frames than now have been presented.
+frames() {
+    local target=$(($(presented) + $1))
+    while (($(presented) < target)); do
+        kill -0 "$program_pid" 2>/dev/null || { echo "The program ended early:" >&2; cat "$run/stdout.txt" >&2; exit 1; }
+        sleep 0.02
+    done
+}
+# A key press: down for two frames (so a whole frame sees it), up for two.
+press() {
+    xdotool keydown "$1"
+    frames 2
+    xdotool keyup "$1"
+    frames 2
+}
+# press KEY N: N presses.
+presses() {
+    local i
+    for ((i = 0; i < $2; ++i)); do press "$1"; done
+}
+point() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    frames 2
+}
+# stroke BUTTON X0 Y0 X1 Y1 [MODIFIER]: a straight drag; the program paints
+# every cell within the brush's radius of the segment.
+stroke() {
+    local button=$1 modifier=${6:-}
+    [[ -z "$modifier" ]] || { xdotool keydown "$modifier"; frames 2; }
+    point "$2" "$3"
+    xdotool mousedown "$button"
+    frames 2
+    point "$4" "$5"
+    xdotool mouseup "$button"
+    frames 2
+    [[ -z "$modifier" ]] || { xdotool keyup "$modifier"; frames 2; }
+}
+# Vertical strokes, each from the top row to the bottom one, at the columns
+# given: with radius 20, columns 20, 61, 102, ... cover 41 columns each.
+columns() {
+    local button=$1 modifier=$2 x
+    shift 2
+    for x in "$@"; do stroke "$button" "$x" 0 "$x" 255 "$modifier"; done
+}
+# The brush's radius from 2 (the start) to $1.
+radius() {
+    if (($1 > brush_radius)); then presses bracketright $(($1 - brush_radius)); fi
+    if (($1 < brush_radius)); then presses bracketleft $((brush_radius - $1)); fi
+    brush_radius=$1
+}
+# The brush's temperature from 300 K (the start) to $1, 5 K a wheel notch.
+brush_temperature() {
+    local notches=$((($1 - brush_kelvin) / 5)) i
+    for ((i = 0; i < ${notches#-}; ++i)); do
+        if ((notches > 0)); then xdotool click 4; else xdotool click 5; fi
+        frames 2
+    done
+    brush_kelvin=$1
+}
+# The brush's material: M steps through Aluminum, Copper, Stainless steel
+# (the shipped tables; a table added to assets/materials/ comes after them).
+material() {
+    local index
+    case "$1" in
+    Aluminum) index=0 ;;
+    Copper) index=1 ;;
+    Steel) index=2 ;;
+    esac
+    presses m $(((index - brush_material + 3) % 3))
+    brush_material=$index
+}
+pin() {
+    point "$1" "$2"
+    press k
+}
+
+# Starts the program in a scratch directory of its own, paused (Space) before
+# anything steps, so that a lesson is saved as built, at t = 0.
+start() {
+    run="$work/run-$1"
+    mkdir "$run"
+    cp -r "$build/assets" "$run/"
+    (cd "$run" && SWAP_COUNTER_FILE="$run/frames" LD_PRELOAD="$counter" OMP_NUM_THREADS=1 exec "$build/pelmora") \
+        >"$run/stdout.txt" 2>&1 &
+    program_pid=$!
+    window=""
+    for _ in $(seq 1 300); do
+        window="$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n 1 || true)"
+        [[ -n "$window" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$window" ]] || { echo "No Pelmora window." >&2; cat "$run/stdout.txt" >&2; exit 1; }
+    frames 2
+    press space
+    brush_radius=2
+    brush_kelvin=300
+    brush_material=0
+}
+
+# Saves the scene (S) and moves it to scenes/NAME.json.
+save_scene() {
+    press s
+    local file
+    file="$(ls "$run"/pelmora-scene-*.json 2>/dev/null | head -n 1 || true)"
+    [[ -n "$file" ]] || { echo "No scene was saved:" >&2; cat "$run/stdout.txt" >&2; exit 1; }
+    mkdir -p "$repo/scenes"
+    mv "$file" "$repo/scenes/$1.json"
+    echo "Wrote scenes/$1.json."
+}
+# Saves the window (P) as docs/lessons/NAME.png.
+save_picture() {
+    press p
+    local file
+    file="$(ls "$run"/pelmora-[0-9]*.png 2>/dev/null | head -n 1 || true)"
+    [[ -n "$file" ]] || { echo "No picture was saved:" >&2; cat "$run/stdout.txt" >&2; exit 1; }
+    mkdir -p "$repo/docs/lessons"
+    mv "$file" "$repo/docs/lessons/$1.png"
+    echo "Wrote docs/lessons/$1.png."
+}
+stop() {
+    xdotool keydown q
+    wait "$program_pid" || true
+    program_pid=""
+    xdotool keyup q
+}
+
+# Vertical strokes at radius 20 that cover every column.
+all_columns=(20 61 102 143 184 225 266 307 348 389 430 434)
+
+# ---- The lessons ----------------------------------------------------------
+# Each is built paused, so that it is saved as painted, at t = 0, and opens
+# paused: Space starts it. The steady ones are saved at a time step of 1e-4
+# (tau = 2.5 s: they settle within a few hundred frames), the transient at
+# the default 0.001 (tau = 0.25 s). Their pictures are taken after enough
+# frames at that step to show what the README describes.
+
+# The cold cells: columns 0 to 299 fixed at 200 K (right button, radius 20).
+cold_block() {
+    radius 20
+    columns 3 "" 20 61 102 143 184 225 266 279
+}
+
+# 01: a composite wall. FixedLeftEdge (its top and bottom edges insulating,
+# so the field depends on x alone), the cold cells up to column 299, copper
+# up to column 439 (the cold cells too, so that no line marks a change of
+# material among them), steel from 440 to 454, columns 450 to 454 fixed
+# at 300 K. Thermometers in the middle of the copper and either side of the
+# interface.
+lesson_01() {
+    start 01
+    press 2
+    cold_block
+    material Steel
+    columns 1 ctrl 434
+    material Copper
+    columns 1 ctrl 20 61 102 143 184 225 266 307 348 389 419
+    radius 2
+    stroke 1 452 0 452 255
+    pin 370 128
+    pin 437 128
+    pin 442 128
+    press Down
+    save_scene 01-composite-wall
+    press space
+    frames 400
+    save_picture 01-composite-wall
+    stop
+}
+
+# 02: a heat spreader. FixedBorder (edges at 200 K) painted steel, two
+# channels between cold blocks (rows up to 35, 65 to 155, from 185 on: the
+# channels are rows 36 to 64 and 156 to 184), a hot spot
+# of radius 4 at 300 K at the left of each (column 60); the upper channel has
+# a copper strip 9 cells wide (rows 46 to 54) from the spot to column 440.
+# Thermometers along the strip, 40 mm apart, and one beside the bare spot.
+lesson_02() {
+    start 02
+    press 1
+    radius 20
+    material Steel
+    columns 1 ctrl "${all_columns[@]}"
+    local y
+    for y in 15 85 126 135 205 235; do stroke 3 0 "$y" 454 "$y"; done
+    radius 4
+    material Copper
+    stroke 1 60 50 440 50 ctrl
+    stroke 1 60 50 60 50
+    stroke 1 60 170 60 170
+    pin 100 50
+    pin 140 50
+    pin 180 50
+    pin 100 170
+    press Down
+    save_scene 02-heat-spreader
+    press space
+    frames 400
+    save_picture 02-heat-spreader
+    stop
+}
+
+# 03: an insulated edge against a fixed one. FixedLeftEdge (aluminium, top,
+# bottom and right edges insulating), the cold cells up to column 299, a hot
+# line at 300 K in columns 375 to 379. Thermometers on either side of it,
+# and on the insulated edge.
+lesson_03() {
+    start 03
+    press 2
+    cold_block
+    radius 2
+    stroke 1 377 0 377 255
+    pin 300 128
+    pin 337 128
+    pin 416 128
+    pin 454 128
+    pin 454 0
+    press Down
+    save_scene 03-insulated-edge
+    press space
+    frames 400
+    save_picture 03-insulated-edge
+    stop
+}
+
+# 04: a transient. Aluminium at 250 K everywhere, every edge insulating (the
+# plate painted at 250 K, then freed with Shift); two hot lines at 300 K, one
+# column each, at columns 100 and 300. The middle, column 200, is 100 mm from
+# each; so is the left edge from the line at 100. The graph and the clock
+# line are on.
+lesson_04() {
+    start 04
+    press 2
+    radius 20
+    brush_temperature 250
+    local y
+    for y in 20 61 102 143 184 225 235; do stroke 1 0 "$y" 454 "$y"; done
+    for y in 20 61 102 143 184 225 235; do stroke 1 0 "$y" 454 "$y" shift; done
+    radius 0
+    brush_temperature 300
+    stroke 1 100 0 100 255
+    stroke 1 300 0 300 255
+    pin 200 128
+    pin 0 128
+    pin 454 128
+    press g
+    press i
+    save_scene 04-halfway-time
+    press space
+    # The middle is halfway after about 38 s: 152 steps of each sequence.
+    frames 304
+    save_picture 04-halfway-time
+    stop
+}
+
+for lesson in $lessons; do
+    "lesson_$lesson"
+done

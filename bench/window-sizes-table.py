@@ -9,7 +9,12 @@ import sys
 out = pathlib.Path(sys.argv[1])
 rows = {}
 for path in sorted(out.glob("cols-*.json"), key=lambda p: int(p.stem.split("-")[1])):
-    for case in json.loads(path.read_text())["benchmarks"]:
+    try:
+        cases = json.loads(path.read_text())["benchmarks"]
+    except json.JSONDecodeError:
+        print(f"{path.name}: not complete, left out", file=sys.stderr)
+        continue
+    for case in cases:
         if case.get("aggregate_name") != "median":
             continue
         args = dict(re.findall(r"(\w+):(-?\d+)", case["run_name"]))

@@ -72,27 +72,6 @@ public:
     const Factor* factor = nullptr;
 };
 
-// Hands one V-cycle of the hierarchy to Eigen's BiCGSTAB as its
-// preconditioner.
-class MultigridPreconditioner {
-public:
-    template <typename Matrix>
-    MultigridPreconditioner& analyzePattern(const Matrix&) { return *this; }
-    template <typename Matrix>
-    MultigridPreconditioner& factorize(const Matrix&) { return *this; }
-    template <typename Matrix>
-    MultigridPreconditioner& compute(const Matrix&) { return *this; }
-    Eigen::VectorXd solve(const Eigen::VectorXd& b) const
-    {
-        Eigen::VectorXd z;
-        multigrid->apply(b, z);
-        return z;
-    }
-    Eigen::ComputationInfo info() const { return Eigen::Success; }
-
-    GridMultigrid* multigrid = nullptr;
-};
-
 // BiCGSTAB in double stops at this residual relative to the right-hand
 // side's: far below what single precision resolves.
 constexpr double relativeResidual = 1e-12;

@@ -74,6 +74,33 @@ void smoothRows(const RowsView& a, const std::vector<double>& inverseDiagonal, c
     }
 }
 
+// The forward sweep from x = 0, and the residual it leaves: for row i the
+// sweep makes b_i - sum_{j <= i} a_ij x_j zero, so the residual is what the
+// entries right of the diagonal give, -sum_{j > i} a_ij x_j. Together they
+// read the matrix once where a sweep and a product would read it twice.
+template <bool weighted>
+void sweepFromZero(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
+                   Eigen::VectorXd& x, Eigen::VectorXd& residual)
+{
+    const auto n = static_cast<Eigen::Index>(inverseDiagonal.size());
+    double* values = x.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        double sum = b[i];
+        for (int k = a.outer[i]; k < a.outer[i + 1] && a.inner[k] < i; ++k) {
+            sum -= entryAt<weighted>(a, k) * values[a.inner[k]];
+        }
+        values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+    }
+    double* r = residual.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int k = a.outer[i + 1] - 1; k >= a.outer[i] && a.inner[k] > i; --k) {
+            sum -= entryAt<weighted>(a, k) * values[a.inner[k]];
+        }
+        r[i] = sum;
+    }
+}
+
 template <bool forward>
 void smooth(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
             Eigen::VectorXd& x)
@@ -198,8 +225,10 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
         rows.swap(coarseRows);
     }
     for (Level& level : levels) {
-        level.x.setZero(level.size);
-        level.b.setZero(level.size);
+        // The finest level works on the caller's vectors.
+        const Eigen::Index own = &level == &levels.front() ? 0 : level.size;
+        level.x.setZero(own);
+        level.b.setZero(own);
         level.residual.setZero(level.size);
         level.inverseDiagonal.assign(static_cast<std::size_t>(level.size), 0.0);
     }
@@ -320,27 +349,27 @@ bool GridMultigrid::build()
     return isBuilt;
 }
 
-void GridMultigrid::cycle(std::size_t index)
+void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x)
 {
     Level& level = levels[index];
     if (index + 1 == levels.size()) {
-        level.x = coarsest.solve(level.b);
+        x = coarsest.solve(b);
         return;
     }
-    level.x.setZero();
-    smooth<true>(level.a, level.inverseDiagonal, level.b, level.x);
-    multiply<false>(level.a, level.size, level.x, level.residual);
-    level.residual = level.b - level.residual;
+    if (level.a.weight != nullptr) {
+        sweepFromZero<true>(level.a, level.inverseDiagonal, b, x, level.residual);
+    } else {
+        sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
+    }
     Level& coarse = levels[index + 1];
     multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b);
-    cycle(index + 1);
-    multiply<true>(viewOf(level.interpolation), level.size, coarse.x, level.x);
-    smooth<false>(level.a, level.inverseDiagonal, level.b, level.x);
+    cycle(index + 1, coarse.b, coarse.x);
+    multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x);
+    smooth<false>(level.a, level.inverseDiagonal, b, x);
 }
 
 void GridMultigrid::apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction)
 {
-    levels.front().b = residual;
-    cycle(0);
-    correction = levels.front().x;
+    correction.resize(levels.front().size);
+    cycle(0, residual, correction);
 }

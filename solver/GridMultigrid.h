@@ -21,7 +21,8 @@
 // assembled matrix carries them. Smoothing is one Gauss-Seidel sweep forward
 // before the coarse correction and one backward after, which keeps the cycle
 // symmetric for a symmetric matrix (conjugate gradients need that). The
-// coarsest level is solved by sparse LU.
+// coarsest level is solved by sparse LU. Rows must list their columns in
+// ascending order, as Eigen's compressed matrices do.
 //
 // The finest operator is read in place from the step's single-precision,
 // column-major matrix and the row scale (as rows of the scaled matrix's
@@ -92,7 +93,7 @@ private:
     };
 
     bool makeCoarseOperator(std::size_t index);
-    void cycle(std::size_t index);
+    void cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x);
 
     std::vector<Level> levels;
     Eigen::SparseLU<Eigen::SparseMatrix<double>> coarsest;

@@ -3,7 +3,10 @@
 // load, the part of a step that is not the BiCGSTAB solve, the direct solve
 // that stands in for BiCGSTAB where it gives no usable solution, and the
 // products of the solve and their row-ordered copy; and the default choice of
-// threads against one thread, on a quiet machine and beside a competing load.
+// threads against one thread, on a quiet machine and beside a competing load;
+// and the frames after a load on the grids of larger windows (BM_WindowSizes,
+// one process per grid so that its peak resident memory is that grid's:
+// --benchmark_filter='BM_WindowSizes/cols:1280/').
 //
 //   pelmora_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -27,6 +30,7 @@
 
 #include <omp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -572,6 +576,102 @@ void BM_DefaultAgainstOneThread(benchmark::State& state)
     }
 }
 
+// The nominal sizes whose grids a number key makes from a window of that
+// size (a third of it in each direction): 455 x 256 on the opening window of
+// 1366 x 768, 640 x 360 from 1920 x 1080, 853 x 480 from 2560 x 1440 and
+// 1280 x 720 from 3840 x 2160.
+constexpr unsigned nominalWidths[] = {1366, 1920, 2560, 3840};
+constexpr unsigned nominalHeights[] = {768, 1080, 1440, 2160};
+
+// The peak resident memory of this whole process so far, in MB: a process
+// that ran one grid's cases alone gives that grid's peak.
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
+}
+
+// What a user sees after loading a condition at a time step on the grid of a
+// larger window, frame by frame on the wall clock, with the thread count the
+// products choose. A case that times later frames (frames > 1) reports the
+// median of frames 3 to `frames`, with the first frame as first_ms; one that
+// times only the first frame reports it. One load per iteration, so each
+// repetition is a fresh program's frames. Arguments: the grid's columns (one
+// of those the nominal sizes above give), the initial condition, the time
+// step's exponent and the frames run.
+void BM_WindowSizes(benchmark::State& state)
+{
+    if (!valid(state)) {
+        return;
+    }
+    const auto columns = static_cast<unsigned>(state.range(0));
+    std::size_t size = 0;
+    while (size + 1 < std::size(nominalWidths) && nominalWidths[size] / nominalPixelsPerCell != columns) {
+        ++size;
+    }
+    std::srand(1);
+    CellGrid loaded;
+    fillInitialCondition(loaded, static_cast<int>(state.range(1)), nominalWidths[size], nominalHeights[size]);
+    if (loaded.size() != columns) {
+        state.SkipWithError("no nominal size gives that many columns");
+        return;
+    }
+    const float timeStep = timeStepFor(static_cast<int>(state.range(2)));
+    const auto frames = static_cast<int>(state.range(3));
+    constexpr int firstTimed = 3;
+    StepCounters counters;
+    std::vector<double> later;
+    double first = 0.0;
+    for (auto _ : state) {
+        CellGrid grid = loaded;
+        auto solver = std::make_unique<ConductionSolver>();
+        solver->setTimeStep(timeStep);
+        later.clear();
+        for (int frame = 1; frame <= frames; ++frame) {
+            const double start = wallSeconds();
+            solver->step(grid, materials());
+            const double seconds = wallSeconds() - start;
+            if (frame == 1) {
+                first = seconds;
+            }
+            if (frame >= firstTimed) {
+                later.push_back(seconds);
+                counters.add(solver->lastStep());
+            }
+        }
+        state.SetIterationTime(frames >= firstTimed ? median(later) : first);
+        state.counters["first_ms"] = 1e3 * first;
+        if (frames < firstTimed) {
+            counters.add(solver->lastStep());
+        }
+    }
+    const auto counted = static_cast<double>(state.iterations() * std::max(1, frames - firstTimed + 1));
+    state.counters["bicgstab_iterations"] = static_cast<double>(counters.iterations) / counted;
+    state.counters["direct_share"] = static_cast<double>(counters.directSolves) / counted;
+    state.counters["cells"] = static_cast<double>(loaded.size() * loaded.front().size());
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+
+// Every grid, FixedBorder and HotBlock: the default time step's frames 3 to
+// 12, the held fallback's frames 3 to 12 at Down x 3 (with its first frame),
+// and the first frame alone at Down x 2, 4 and 6.
+void windowSizeCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"cols", "ic", "dt_exp", "frames"});
+    for (const unsigned width : nominalWidths) {
+        for (const int initialCondition : {0, 2}) {
+            const auto columns = static_cast<long long>(width / nominalPixelsPerCell);
+            b->Args({columns, initialCondition, -3, 12});
+            b->Args({columns, initialCondition, -6, 12});
+            for (const int exponent : {-5, -7, -9}) {
+                b->Args({columns, initialCondition, exponent, 1});
+            }
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
 void stepCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"ic", "dt_exp"});
@@ -692,6 +792,7 @@ BENCHMARK(BM_DefaultAgainstOneThread)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(BM_WindowSizes)->Apply(windowSizeCases);
 BENCHMARK(BM_RowCopy)->ArgName("refresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -481,8 +481,11 @@ bool ConductionSolver::solve()
     return solve(iterationCap);
 }
 
-// The same system, solved in double precision by factorisation; BiCGSTAB's
-// partial result plays no part. The solution is exact for the assembled
+// The same system, solved in double precision (see DirectSolver: multigrid-
+// preconditioned iterations on large grids, factorisation on small ones and
+// as the last resort); BiCGSTAB's partial result plays no part. The cells'
+// layout, which the multigrid needs, is handed over once per numbering, at
+// the first fallback, so that numberings that never need it cost nothing. The solution is exact for the assembled
 // coefficients, but those are rounded to single precision: where s is within
 // a few orders of the float epsilon, 1 + s keeps only part of s, and on the
 // 455 x 256 grid the solution can then leave the range of the data by a few
@@ -492,7 +495,11 @@ bool ConductionSolver::solve()
 bool ConductionSolver::solveDirectly()
 {
     statistics.directSolve = true;
+    if (!directSolver.hasLayout()) {
+        directSolver.setLayout(unknownIndex);
+    }
     const int factorisations = directSolver.factorisations();
+    const int hierarchies = directSolver.hierarchies();
     bool solved = false;
     if (!conductivityVaries) {
         solved = directSolver.solve(matrix, rhs, plainScale, solution);
@@ -510,7 +517,8 @@ bool ConductionSolver::solveDirectly()
         }
         solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
     }
-    statistics.factorised = directSolver.factorisations() != factorisations;
+    statistics.factorised =
+        directSolver.factorisations() != factorisations || directSolver.hierarchies() != hierarchies;
     return solved && solutionWithinBounds(1.0f, 0.1f);
 }
 

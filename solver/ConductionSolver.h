@@ -25,7 +25,7 @@ public:
         bool converged = false;  // BiCGSTAB's solution was usable
         bool directSolve = false;  // the fallback ran
         bool skippedBiCGSTAB = false;  // the fallback ran without a BiCGSTAB attempt first
-        bool factorised = false;  // the fallback factorised the matrix rather than iterating on an earlier factor
+        bool factorised = false;  // the fallback made its factor or multigrid hierarchy of this frame's values
         bool solved = false;  // new temperatures were written back
     };
 

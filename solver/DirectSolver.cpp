@@ -6,6 +6,48 @@
 
 namespace {
 
+// Whether every entry (r, c), times the weight of its row, has an equal
+// entry (c, r): a search of the short columns of a five-point stencil,
+// without a transposed copy.
+template <typename Scalar>
+bool exactlySymmetric(const Eigen::SparseMatrix<Scalar>& m, const double* weight)
+{
+    const int* outer = m.outerIndexPtr();
+    const int* inner = m.innerIndexPtr();
+    const Scalar* values = m.valuePtr();
+    const auto scaled = [&](int k) { return (weight != nullptr ? weight[inner[k]] : 1.0) * static_cast<double>(values[k]); };
+    for (Eigen::Index c = 0; c < m.outerSize(); ++c) {
+        for (int k = outer[c]; k < outer[c + 1]; ++k) {
+            const int r = inner[k];
+            const int* begin = inner + outer[r];
+            const int* end = inner + outer[r + 1];
+            const int* found = std::lower_bound(begin, end, static_cast<int>(c));
+            if (found == end || *found != c || !(scaled(static_cast<int>(found - inner)) == scaled(k))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// y = W A x for the column-major A and the row scale W.
+void scaledProduct(const DirectSolver::FloatMatrix& a, const Eigen::VectorXd& weight, const Eigen::VectorXd& x,
+                   Eigen::VectorXd& y)
+{
+    const int* outer = a.outerIndexPtr();
+    const int* inner = a.innerIndexPtr();
+    const float* values = a.valuePtr();
+    y.setZero(a.rows());
+    double* out = y.data();
+    for (Eigen::Index c = 0; c < a.outerSize(); ++c) {
+        const double xc = x[c];
+        for (int k = outer[c]; k < outer[c + 1]; ++k) {
+            out[inner[k]] += static_cast<double>(values[k]) * xc;
+        }
+    }
+    y.array() *= weight.array();
+}
+
 bool allFinite(const DirectSolver::FloatMatrix& matrix)
 {
     const float* values = matrix.valuePtr();
@@ -29,6 +71,10 @@ public:
 
     const Factor* factor = nullptr;
 };
+
+// BiCGSTAB in double stops at this residual relative to the right-hand
+// side's: far below what single precision resolves.
+constexpr double relativeResidual = 1e-12;
 
 // Iterations of BiCGSTAB on a fresh factor of the symmetric part: a plate
 // fresh from a random field with steel in it needs up to about ten.
@@ -59,19 +105,11 @@ void DirectSolver::analyse(const FloatMatrix& matrix, const Eigen::VectorXd& row
     // The diagonal changes every frame but does not bear on symmetry; the
     // off-diagonal entries follow from the numbering alone, so one check per
     // pattern is enough.
-    const DoubleMatrix transposed = scaled.transpose();
-    symmetric = transposed.nonZeros() == scaled.nonZeros() &&
-                std::equal(scaled.outerIndexPtr(), scaled.outerIndexPtr() + scaled.outerSize() + 1,
-                           transposed.outerIndexPtr()) &&
-                std::equal(scaled.innerIndexPtr(), scaled.innerIndexPtr() + scaled.nonZeros(),
-                           transposed.innerIndexPtr()) &&
-                std::equal(scaled.valuePtr(), scaled.valuePtr() + scaled.nonZeros(), transposed.valuePtr());
-    if (symmetric) {
-        ldlt.analyzePattern(scaled);
-    } else {
-        lu.analyzePattern(scaled);
-    }
-    luAnalysed = !symmetric;
+    symmetric = exactlySymmetric(scaled, nullptr);
+    // The factorisations' analyses wait for a factorisation to need them:
+    // the multigrid path does without.
+    ldltAnalysed = false;
+    luAnalysed = false;
     analysed = true;
     analysedNearlySymmetric = false;
     factor = Factor::None;
@@ -85,9 +123,7 @@ void DirectSolver::analyseNearlySymmetric(const FloatMatrix& matrix)
     // matrix's own). LU is analysed only if a solve ever needs it.
     scaled = matrix.cast<double>();
     copyScaledValues(matrix);
-    const DoubleMatrix transposed = scaled.transpose();
-    symmetricPart = 0.5 * (scaled + transposed);
-    ldlt.analyzePattern(symmetricPart);
+    ldltAnalysed = false;
     luAnalysed = false;
     analysed = true;
     analysedNearlySymmetric = true;
@@ -134,11 +170,16 @@ DirectSolver::Correction DirectSolver::applyCorrection()
 // that changes little per frame is not held at the last one by a residual
 // that already looks small; they stop when one corrects no unknown by more
 // than `correctionLimit` kelvin.
-bool DirectSolver::iterateOnEarlierFactor()
+void DirectSolver::startFromLastResult()
 {
     if (result.size() != scaledRhs.size() || !result.allFinite()) {
         result.setZero(scaledRhs.size());
     }
+}
+
+bool DirectSolver::iterateOnEarlierFactor()
+{
+    startFromLastResult();
     residual = scaledRhs - scaled * result;
     if (factor == Factor::Lu) {
         for (iterationCount = 1; iterationCount <= reuseIterations; ++iterationCount) {
@@ -179,6 +220,7 @@ bool DirectSolver::factoriseAndSolve()
     iterationCount = 0;
     ++factorisationCount;
     factor = Factor::None;
+    ensureLdltAnalysis(scaled);
     ldlt.factorize(scaled);
     if (ldlt.info() != Eigen::Success) {
         return false;
@@ -212,6 +254,10 @@ bool DirectSolver::solve(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, 
     if (!solvable(matrix, rhs) || rowScale.size() != matrix.rows()) {
         return false;
     }
+    if (solveByMultigrid(matrix, rhs, rowScale, true)) {
+        solution = result.cast<float>();
+        return true;
+    }
     if (samePattern(matrix, false)) {
         copyScaledValues(matrix);
     } else {
@@ -235,6 +281,7 @@ bool DirectSolver::factoriseSymmetricPart()
     // The same pattern as at the analysis, with this frame's values.
     const DoubleMatrix transposed = scaled.transpose();
     symmetricPart = 0.5 * (scaled + transposed);
+    ensureLdltAnalysis(symmetricPart);
     ldlt.factorize(symmetricPart);
     if (ldlt.info() != Eigen::Success) {
         return false;
@@ -257,10 +304,9 @@ bool DirectSolver::iterateOnSymmetricPart(int maximumIterations)
 {
     // Far below what single precision resolves: the solution is rounded to
     // it afterwards.
-    constexpr double tolerance = 1e-12;
     Eigen::BiCGSTAB<DoubleMatrix, FactorPreconditioner> bicgstab;
     bicgstab.preconditioner().factor = &ldlt;
-    bicgstab.setTolerance(tolerance);
+    bicgstab.setTolerance(relativeResidual);
     bicgstab.setMaxIterations(maximumIterations);
     bicgstab.compute(scaled);
     residual = ldlt.solve(scaledRhs);
@@ -277,6 +323,10 @@ bool DirectSolver::solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::
     if (!solvable(matrix, rhs) || rowScale.size() != matrix.rows() || !rowScale.allFinite() ||
         !(rowScale.array() > 0.0).all()) {
         return false;
+    }
+    if (solveByMultigrid(matrix, rhs, rowScale, false)) {
+        solution = result.cast<float>();
+        return true;
     }
     rowWeight = rowScale;
     if (samePattern(matrix, true)) {
@@ -298,4 +348,170 @@ bool DirectSolver::solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::
     }
     solution = result.cast<float>();
     return true;
+}
+
+bool DirectSolver::ensureLdltAnalysis(const DoubleMatrix& pattern)
+{
+    if (!ldltAnalysed) {
+        ldlt.analyzePattern(pattern);
+        ldltAnalysed = true;
+    }
+    return true;
+}
+
+void DirectSolver::setLayout(const std::vector<std::vector<std::int32_t>>& numbering)
+{
+    layoutCurrent = true;
+    multigridPatternKnown = false;
+    multigrid.forget();
+    std::size_t count = 0;
+    for (const auto& column : numbering) {
+        count += static_cast<std::size_t>(std::count_if(column.begin(), column.end(), [](std::int32_t p) { return p != -1; }));
+    }
+    std::vector<std::int32_t> columnOf;
+    std::vector<std::int32_t> rowOf;
+    if (static_cast<Eigen::Index>(count) >= multigridLeast) {
+        columnOf.resize(count);
+        rowOf.resize(count);
+        for (std::size_t i = 0; i < numbering.size(); ++i) {
+            for (std::size_t j = 0; j < numbering[i].size(); ++j) {
+                const std::int32_t p = numbering[i][j];
+                if (p >= 0 && static_cast<std::size_t>(p) < count) {
+                    columnOf[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
+                    rowOf[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(j);
+                }
+            }
+        }
+    }
+    multigrid.setLayout(columnOf, rowOf);
+}
+
+bool DirectSolver::multigridApplies(const FloatMatrix& matrix)
+{
+    return layoutCurrent && matrix.rows() >= multigridLeast && multigrid.unknowns() == matrix.rows();
+}
+
+// A hierarchy made of an earlier frame's values still preconditions this
+// frame's matrix well (they differ only through the temperatures); when it
+// needs many iterations the next solve makes it afresh, and when it fails
+// this one does. The scaled matrix is never formed: products and the
+// finest level read the step's matrix and the row scale.
+bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXf& rhs,
+                                   const Eigen::VectorXd& rowScale, bool plain)
+{
+    multigridSolved = false;
+    if (!multigridApplies(matrix) || !multigrid.setFinest(matrix, rowScale)) {
+        return false;
+    }
+    if (!multigridPatternKnown || matrix.nonZeros() != multigridEntries) {
+        // Once per numbering: the plain scale is fixed until the next one.
+        multigridSymmetric = plain && exactlySymmetric(matrix, rowScale.data());
+        multigridEntries = matrix.nonZeros();
+        multigridPatternKnown = true;
+        multigrid.forgetPattern();
+    }
+    const bool symmetricMatrix = plain && multigridSymmetric;
+    scaledRhs = rowScale.cwiseProduct(rhs.cast<double>());
+    const auto iterate = [&] {
+        return symmetricMatrix ? multigridConjugateGradients(matrix, rowScale) : multigridBiCGSTAB(matrix, rowScale);
+    };
+    bool fresh = false;
+    if (!multigrid.built()) {
+        ++hierarchyCount;
+        if (!multigrid.build()) {
+            return false;
+        }
+        fresh = true;
+    }
+    bool solved = iterate();
+    if (!solved && !fresh) {
+        ++hierarchyCount;
+        fresh = true;
+        solved = multigrid.build() && iterate();
+    }
+    if (!solved || (!fresh && iterationCount > multigridReuseIterations)) {
+        multigrid.forget();
+    }
+    multigridSolved = solved;
+    usedLu = usedLu && !solved;
+    return solved;
+}
+
+// Preconditioned conjugate gradients from the last solution, as on an
+// earlier factor (see iterateOnEarlierFactor()): at least one iteration,
+// until one corrects no unknown by more than `correctionLimit` kelvin. A
+// V-cycle reduces the error by about a tenth or more, so the error left is
+// below the last correction.
+bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
+{
+    startFromLastResult();
+    scaledProduct(matrix, rowScale, result, product);
+    residual = scaledRhs - product;
+    multigrid.apply(residual, preconditioned);
+    direction = preconditioned;
+    double rho = residual.dot(preconditioned);
+    for (iterationCount = 1; iterationCount <= multigridIterations; ++iterationCount) {
+        if (rho == 0.0) {
+            // The residual is exactly zero: the start solves the system.
+            return result.allFinite();
+        }
+        scaledProduct(matrix, rowScale, direction, product);
+        const double alpha = rho / direction.dot(product);
+        correction = alpha * direction;
+        const Correction next = applyCorrection();
+        if (next != Correction::Continue) {
+            return next == Correction::SmallEnough;
+        }
+        residual -= alpha * product;
+        multigrid.apply(residual, preconditioned);
+        const double nextRho = residual.dot(preconditioned);
+        direction = preconditioned + (nextRho / rho) * direction;
+        rho = nextRho;
+    }
+    return false;
+}
+
+// BiCGSTAB in double, right-preconditioned by one V-cycle, from a V-cycle
+// applied to the right-hand side (not from the last solution: see
+// iterateOnSymmetricPart()), to a residual of `relativeResidual` times the
+// right-hand side's.
+bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
+{
+    const double target = relativeResidual * scaledRhs.norm();
+    multigrid.apply(scaledRhs, result);
+    scaledProduct(matrix, rowScale, result, product);
+    residual = scaledRhs - product;
+    shadow = residual;
+    direction.setZero(residual.size());
+    product.setZero(residual.size());  // v
+    double rho = 1.0;
+    double alpha = 1.0;
+    double omega = 1.0;
+    for (iterationCount = 0; iterationCount < multigridIterations; ++iterationCount) {
+        if (!(residual.norm() > target)) {
+            return result.allFinite();
+        }
+        const double nextRho = shadow.dot(residual);
+        if (nextRho == 0.0 || omega == 0.0 || !std::isfinite(nextRho)) {
+            return false;  // a breakdown: the factorisations take over
+        }
+        const double beta = (nextRho / rho) * (alpha / omega);
+        rho = nextRho;
+        direction = residual + beta * (direction - omega * product);
+        multigrid.apply(direction, preconditioned);
+        scaledProduct(matrix, rowScale, preconditioned, product);
+        alpha = rho / shadow.dot(product);
+        result += alpha * preconditioned;
+        residual -= alpha * product;
+        if (!(residual.norm() > target)) {
+            ++iterationCount;
+            return result.allFinite();
+        }
+        multigrid.apply(residual, preconditioned);
+        scaledProduct(matrix, rowScale, preconditioned, correction);  // t
+        omega = correction.dot(residual) / correction.squaredNorm();
+        result += omega * preconditioned;
+        residual -= omega * correction;
+    }
+    return false;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseLU>
+
+#include "GridMultigrid.h"
 
 // Solves a conduction step's assembled system in double precision, to far
 // below what single precision resolves: the step's fallback where
@@ -34,6 +39,16 @@
 // triangular solves. Only when that does not converge within a few iterations
 // are the values factorised again. The ordering and symbolic analysis are
 // kept until the next reset (or a change of pattern).
+//
+// A factorisation's cost and memory grow faster than the grid: on 1280 x 720
+// cells it takes seconds and about a gigabyte. So a system of at least
+// multigridFrom() unknowns whose cells' layout the step has given is solved
+// by iterations in double precision preconditioned by one multigrid V-cycle
+// (see GridMultigrid), which cost in proportion to the unknowns: conjugate
+// gradients where the scaled matrix is symmetric, BiCGSTAB where it is not,
+// to the same accuracy. The hierarchy is kept across frames like a factor,
+// and made afresh when iterations on it grow or fail. Only where they do not
+// converge (a singular system, say) do the factorisations above take over.
 class DirectSolver {
 public:
     using FloatMatrix = Eigen::SparseMatrix<float>;
@@ -52,6 +67,16 @@ public:
     bool solveNearlySymmetric(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
                               Eigen::VectorXf& solution);
 
+    // Where each unknown's cell lies: numbering[i][j] is the unknown of the
+    // cell in column i, row j, or -1. Holds until the next reset(); the step
+    // gives it at the first fallback after each numbering.
+    bool hasLayout() const { return layoutCurrent; }
+    void setLayout(const std::vector<std::vector<std::int32_t>>& numbering);
+    // The least unknowns a system needs for the multigrid path.
+    Eigen::Index multigridFrom() const { return multigridLeast; }
+    void setMultigridFrom(Eigen::Index unknowns) { multigridLeast = unknowns; }
+    static constexpr Eigen::Index defaultMultigridFrom = 20000;
+
     // Forgets the analysed pattern and the factorisation: the step calls it
     // when it numbers the cells anew, and the next solve factorises the matrix
     // it is given. The analysis of a nearly symmetric matrix depends on its
@@ -62,16 +87,23 @@ public:
     {
         analysed = analysed && analysedNearlySymmetric;
         factor = Factor::None;
+        multigrid.forget();
+        layoutCurrent = false;
     }
     // Forgets every analysis: the next solve starts as a new solver would.
     void forgetAnalysis()
     {
         analysed = false;
         factor = Factor::None;
+        multigrid.forget();
     }
     // Forgets the factorisation but not the analysis: the next solve
     // factorises the values again.
-    void forgetFactorisation() { factor = Factor::None; }
+    void forgetFactorisation()
+    {
+        factor = Factor::None;
+        multigrid.forget();
+    }
 
     // Whether the last solve used an LDL^T factor (of the matrix or of its
     // symmetric part) rather than LU.
@@ -80,6 +112,10 @@ public:
     int analyses() const { return analysisCount; }
     // Times values were factorised.
     int factorisations() const { return factorisationCount; }
+    // Times a multigrid hierarchy was made of the values, and whether the
+    // last solve was solved on one.
+    int hierarchies() const { return hierarchyCount; }
+    bool usedMultigrid() const { return multigridSolved; }
     // The last solution in double precision, before rounding to single.
     const Eigen::VectorXd& solutionInDouble() const { return result; }
     // Iterations the last solve made with a factor as preconditioner: on an
@@ -92,11 +128,17 @@ public:
     // earlier factorisation may take before the values are factorised afresh.
     static constexpr double correctionLimit = 1e-7;
     static constexpr int reuseIterations = 6;
+    // Iterations on a multigrid hierarchy: at most this many a solve, and
+    // beyond `multigridReuseIterations` on an earlier one the next solve
+    // makes it afresh.
+    static constexpr int multigridIterations = 60;
+    static constexpr int multigridReuseIterations = 12;
 
 private:
     int analysisCount = 0;
     int factorisationCount = 0;
     int iterationCount = 0;
+    int hierarchyCount = 0;
 
     // What the kept factorisation is of.
     enum class Factor { None, Matrix, SymmetricPart, Lu };
@@ -114,12 +156,29 @@ private:
     bool factoriseAndSolve();
     bool factoriseSymmetricPart();
     bool solveByLu();
+    bool ensureLdltAnalysis(const DoubleMatrix& pattern);
+    bool multigridApplies(const FloatMatrix& matrix);
+    bool solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
+                          bool plain);
+    bool multigridConjugateGradients(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale);
+    bool multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale);
+    void startFromLastResult();
 
     bool analysed = false;
     bool analysedNearlySymmetric = false;
     bool symmetric = false;
     bool usedLu = false;
     bool luAnalysed = false;
+    bool ldltAnalysed = false;
+    bool multigridSolved = false;
+    Eigen::Index multigridLeast = defaultMultigridFrom;
+    bool layoutCurrent = false;
+    // What the multigrid path found of the numbering's pattern.
+    bool multigridPatternKnown = false;
+    bool multigridSymmetric = false;
+    Eigen::Index multigridEntries = 0;
+    Eigen::VectorXd shadow;
+    GridMultigrid multigrid;
     Factor factor = Factor::None;
     Eigen::VectorXd rowWeight;
     DoubleMatrix scaled;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 #include <omp.h>
 
@@ -88,15 +89,27 @@ void RowParallelMatrix::copyPattern(const ColumnMajorMatrix& matrix)
         rowStart[i + 1] += rowStart[i];
     }
     std::vector<std::int32_t> next(rowStart.begin(), rowStart.end() - 1);
-    column.resize(entries);
+    wideOffset.resize(entries);
     sourceEntry.resize(entries);
     value.resize(entries);
+    bool narrow = true;
     for (Eigen::Index j = 0; j < columnCount; ++j) {
         for (std::int32_t k = columnStart[j]; k < columnStart[j + 1]; ++k) {
             const std::int32_t slot = next[rows[k]]++;
-            column[slot] = static_cast<std::int32_t>(j);
+            const std::int64_t offset = static_cast<std::int64_t>(j) - rows[k];
+            wideOffset[slot] = static_cast<std::int32_t>(offset);
             sourceEntry[slot] = k;
+            narrow = narrow && offset >= std::numeric_limits<std::int16_t>::min() &&
+                     offset <= std::numeric_limits<std::int16_t>::max();
         }
+    }
+    if (narrow) {
+        narrowOffset.assign(wideOffset.begin(), wideOffset.end());
+        wideOffset.clear();
+        wideOffset.shrink_to_fit();
+    } else {
+        narrowOffset.clear();
+        narrowOffset.shrink_to_fit();
     }
     // Products of another size: the times measured so far no longer compare.
     threadPolicy.forgetMeasurements();
@@ -128,24 +141,56 @@ void RowParallelMatrix::refreshValues()
 
 void RowParallelMatrix::multiplyAdd(float alpha, const float* x, float* y) const
 {
-    const std::int32_t* start = rowStart.data();
-    const std::int32_t* columns = column.data();
-    const float* values = value.data();
-    const auto rows = static_cast<std::int64_t>(rowCount);
+    product<false>(alpha, x, y);
+}
+
+void RowParallelMatrix::multiply(const float* x, float* y) const
+{
+    product<true>(1.0f, x, y);
+}
+
+template <bool fromZero>
+void RowParallelMatrix::product(float alpha, const float* x, float* y) const
+{
     const int threads = productThreads();
     const bool measured = countMeasured();
     const auto begin = std::chrono::steady_clock::now();
-    // On one thread no team is woken: the product runs on the caller alone.
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (std::int64_t i = 0; i < rows; ++i) {
-        float sum = y[i];
-        for (std::int32_t k = start[i]; k < start[i + 1]; ++k) {
-            sum += values[k] * (alpha * x[columns[k]]);
-        }
-        y[i] = sum;
+    if (narrowOffset.size() == value.size()) {
+        sumRows<fromZero>(alpha, x, y, narrowOffset.data(), threads);
+    } else {
+        sumRows<fromZero>(alpha, x, y, wideOffset.data(), threads);
     }
     (threads > 1 ? productsOnMany : productsOnOne).fetch_add(1, std::memory_order_relaxed);
     if (measured) {
         threadPolicy.record(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+}
+
+template <bool fromZero, typename Offset>
+void RowParallelMatrix::sumRows(float alpha, const float* x, float* y, const Offset* offsets, int threads) const
+{
+    const std::int32_t* start = rowStart.data();
+    const float* values = value.data();
+    const auto rows = static_cast<std::int64_t>(rowCount);
+    // On one thread no team is woken: the product runs on the caller alone.
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (std::int64_t i = 0; i < rows; ++i) {
+        float sum = fromZero ? 0.0f : y[i];
+        std::int32_t k = start[i];
+        const std::int32_t end = start[i + 1];
+        if (end - k == 5) {
+            // A free cell with four free neighbours, most rows: unrolled, the
+            // same terms in the same order.
+            sum += values[k] * (alpha * x[i + offsets[k]]);
+            sum += values[k + 1] * (alpha * x[i + offsets[k + 1]]);
+            sum += values[k + 2] * (alpha * x[i + offsets[k + 2]]);
+            sum += values[k + 3] * (alpha * x[i + offsets[k + 3]]);
+            sum += values[k + 4] * (alpha * x[i + offsets[k + 4]]);
+        } else {
+            for (; k < end; ++k) {
+                sum += values[k] * (alpha * x[i + offsets[k]]);
+            }
+        }
+        y[i] = sum;
     }
 }

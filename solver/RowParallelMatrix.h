@@ -67,6 +67,9 @@ public:
     // y[i] = y[i] + sum over row i's entries, by ascending column, of
     // value * (alpha * x[column]).
     void multiplyAdd(float alpha, const float* x, float* y) const;
+    // The same onto a y of zeros, without reading y: Eigen's `y = A x` sets y
+    // to +0 and adds onto it, so every row's sum starts from +0 here too.
+    void multiply(const float* x, float* y) const;
 
     // Runs every product on `threads` threads from now on, in every instance;
     // 0 gives the choice back to each instance's measurements. An
@@ -93,15 +96,22 @@ public:
 private:
     bool samePattern(const ColumnMajorMatrix& matrix) const;
     void copyPattern(const ColumnMajorMatrix& matrix);
+    template <bool fromZero>
+    void product(float alpha, const float* x, float* y) const;
+    template <bool fromZero, typename Offset>
+    void sumRows(float alpha, const float* x, float* y, const Offset* offsets, int threads) const;
 
     const ColumnMajorMatrix* source = nullptr;
     Eigen::Index rowCount = 0;
     Eigen::Index columnCount = 0;
     // The row-ordered copy: row i's entries are rowStart[i] .. rowStart[i + 1]
     // - 1, by ascending column; entry k came from the source's entry
-    // sourceEntry[k].
+    // sourceEntry[k]. Its column is the row plus its offset: 16 bits wide
+    // where every offset fits (a five-point stencil's reach sideways is about
+    // a grid column), halving what a product reads of them, else 32.
     std::vector<std::int32_t> rowStart;
-    std::vector<std::int32_t> column;
+    std::vector<std::int16_t> narrowOffset;
+    std::vector<std::int32_t> wideOffset;
     std::vector<float> value;
     std::vector<std::int32_t> sourceEntry;
     // The source's pattern, to tell a refill from a new pattern.
@@ -127,6 +137,17 @@ struct generic_product_impl<RowParallelMatrix, Rhs, SparseShape, DenseShape, Gem
         const Ref<const VectorXf> x(rhs);
         Ref<VectorXf> y(dst);
         lhs.multiplyAdd(alpha, x.data(), y.data());
+    }
+
+    // `y = A x` (BiCGSTAB's v and t each iteration): the base would set y to
+    // zero and then add onto it, a pass over y that the rows' sums, starting
+    // from +0 themselves, make needless.
+    template <typename Dest>
+    static void evalTo(Dest& dst, const RowParallelMatrix& lhs, const Rhs& rhs)
+    {
+        const Ref<const VectorXf> x(rhs);
+        Ref<VectorXf> y(dst);
+        lhs.multiply(x.data(), y.data());
     }
 };
 

@@ -1,5 +1,6 @@
 // The row-parallel matrix: products and whole BiCGSTAB solves bit for bit as
 // Eigen computes them with the column-major matrix, at any thread count.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,51 @@ TEST(RowParallelMatrix, NewPatternIsCopiedAnew)
     const Eigen::VectorXf expected = second.matrix * x;
     const Eigen::VectorXf product = rows * x;
     EXPECT_TRUE(sameBits(product, expected));
+}
+
+// Eigen sums A y onto +0, so with positive entries A (-0) is +0 in every
+// row (+0 + -0 = +0), where a sum begun from its first term, or from the
+// destination's old -0, would keep the sign.
+TEST(RowParallelMatrix, ProductOfNegativeZerosIsPositiveZero)
+{
+    ConductionSolver::SparseMatrix matrix(3, 3);
+    const std::vector<Eigen::Triplet<float>> entries{{0, 0, 2.0f}, {1, 1, 1.5f}, {1, 2, 0.25f}, {2, 2, 3.0f}};
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    RowParallelMatrix rows;
+    rows.assign(matrix);
+    Eigen::VectorXf product = Eigen::VectorXf::Constant(3, -0.0f);
+    product.noalias() = rows * Eigen::VectorXf::Constant(3, -0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(product[i], 0.0f);
+        EXPECT_FALSE(std::signbit(product[i])) << "row " << i;
+    }
+}
+
+// Columns are kept as offsets from the row, in 16 bits where all of them fit
+// (-32768 to 32767). An entry just beyond that reach, above or below the
+// diagonal, must not wrap to a column on the other side.
+TEST(RowParallelMatrix, EntriesFarFromTheDiagonalKeepTheirColumns)
+{
+    for (const int reach : {32767, 32768, 32769}) {
+        SCOPED_TRACE("reach " + std::to_string(reach));
+        const int n = reach + 8;
+        std::vector<Eigen::Triplet<float>> entries;
+        for (int i = 0; i < n; ++i) {
+            entries.emplace_back(i, i, 2.0f + static_cast<float>(i % 5));
+        }
+        entries.emplace_back(3, 3 + reach, 0.5f);
+        entries.emplace_back(4 + reach, 4, -0.25f);
+        ConductionSolver::SparseMatrix matrix(n, n);
+        matrix.setFromTriplets(entries.begin(), entries.end());
+        matrix.makeCompressed();
+
+        RowParallelMatrix rows;
+        rows.assign(matrix);
+        const Eigen::VectorXf x = Eigen::VectorXf::LinSpaced(n, 1.0f, 1000.0f);
+        const Eigen::VectorXf product = rows * x;
+        const Eigen::VectorXf expected = matrix * x;
+        EXPECT_TRUE(sameBits(product, expected));
+    }
 }
 
 // The thread-count policy, fed product times of a modelled machine. Times are

@@ -1,0 +1,375 @@
+#include "GridMultigrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this many unknowns a level is solved directly; a layout that merges
+// too few cells per level (isolated cells far apart) stops coarsening too.
+constexpr Eigen::Index coarsestSize = 400;
+constexpr std::size_t maximumLevels = 24;
+constexpr double leastReduction = 0.9;
+constexpr std::int32_t occupied = -2;
+
+using Rows = GridMultigrid::Rows;
+using RowsView = GridMultigrid::RowsView;
+
+RowsView viewOf(const Rows& rows)
+{
+    return RowsView{rows.outer.data(), rows.inner.data(), rows.values.data(), nullptr};
+}
+
+template <bool weighted>
+double entryAt(const RowsView& m, int k)
+{
+    const double value = static_cast<double>(m.values[k]);
+    if constexpr (weighted) {
+        return m.weight[m.inner[k]] * value;
+    }
+    return value;
+}
+
+// y = M x, or y += M x, row by row on this thread: a row-major product in
+// Eigen would run on every core, whose barriers cost more than the product
+// on a busy machine.
+template <bool add, bool weighted>
+void multiplyRows(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y)
+{
+    const double* in = x.data();
+    double* out = y.data();
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        double sum = 0.0;
+        for (int k = m.outer[i]; k < m.outer[i + 1]; ++k) {
+            sum += entryAt<weighted>(m, k) * in[m.inner[k]];
+        }
+        out[i] = add ? out[i] + sum : sum;
+    }
+}
+
+template <bool add>
+void multiply(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y)
+{
+    if (m.weight != nullptr) {
+        multiplyRows<add, true>(m, rows, x, y);
+    } else {
+        multiplyRows<add, false>(m, rows, x, y);
+    }
+}
+
+// One Gauss-Seidel sweep on a x = b, rows in order or in reverse.
+template <bool forward, bool weighted>
+void smoothRows(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
+                Eigen::VectorXd& x)
+{
+    const auto n = static_cast<Eigen::Index>(inverseDiagonal.size());
+    double* values = x.data();
+    for (Eigen::Index step = 0; step < n; ++step) {
+        const Eigen::Index i = forward ? step : n - 1 - step;
+        double sum = b[i];
+        for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+            sum -= entryAt<weighted>(a, k) * values[a.inner[k]];
+        }
+        values[i] += sum * inverseDiagonal[static_cast<std::size_t>(i)];
+    }
+}
+
+// The forward sweep from x = 0, and the residual it leaves: for row i the
+// sweep makes b_i - sum_{j <= i} a_ij x_j zero, so the residual is what the
+// entries right of the diagonal give, -sum_{j > i} a_ij x_j. Together they
+// read the matrix once where a sweep and a product would read it twice.
+template <bool weighted>
+void sweepFromZero(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
+                   Eigen::VectorXd& x, Eigen::VectorXd& residual)
+{
+    const auto n = static_cast<Eigen::Index>(inverseDiagonal.size());
+    double* values = x.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        double sum = b[i];
+        for (int k = a.outer[i]; k < a.outer[i + 1] && a.inner[k] < i; ++k) {
+            sum -= entryAt<weighted>(a, k) * values[a.inner[k]];
+        }
+        values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+    }
+    double* r = residual.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int k = a.outer[i + 1] - 1; k >= a.outer[i] && a.inner[k] > i; --k) {
+            sum -= entryAt<weighted>(a, k) * values[a.inner[k]];
+        }
+        r[i] = sum;
+    }
+}
+
+template <bool forward>
+void smooth(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
+            Eigen::VectorXd& x)
+{
+    if (a.weight != nullptr) {
+        smoothRows<forward, true>(a, inverseDiagonal, b, x);
+    } else {
+        smoothRows<forward, false>(a, inverseDiagonal, b, x);
+    }
+}
+
+// The transpose of `m` (rows x columns) as compressed rows.
+Rows transposed(const Rows& m, Eigen::Index rows, Eigen::Index columns)
+{
+    Rows t;
+    t.outer.assign(static_cast<std::size_t>(columns) + 1, 0);
+    for (int column : m.inner) {
+        ++t.outer[static_cast<std::size_t>(column) + 1];
+    }
+    for (std::size_t c = 0; c < static_cast<std::size_t>(columns); ++c) {
+        t.outer[c + 1] += t.outer[c];
+    }
+    t.inner.resize(m.inner.size());
+    t.values.resize(m.values.size());
+    std::vector<int> next(t.outer.begin(), t.outer.end() - 1);
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        for (int k = m.outer[static_cast<std::size_t>(i)]; k < m.outer[static_cast<std::size_t>(i) + 1]; ++k) {
+            const int at = next[static_cast<std::size_t>(m.inner[static_cast<std::size_t>(k)])]++;
+            t.inner[static_cast<std::size_t>(at)] = static_cast<int>(i);
+            t.values[static_cast<std::size_t>(at)] = m.values[static_cast<std::size_t>(k)];
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std::vector<std::int32_t>& row)
+{
+    levels.clear();
+    isBuilt = false;
+    patternsMade = false;
+    std::vector<std::int32_t> columns = column;
+    std::vector<std::int32_t> rows = row;
+    std::vector<std::int32_t> fineAt;
+    std::vector<std::int32_t> coarseAt;
+    while (true) {
+        levels.emplace_back();
+        const auto n = static_cast<Eigen::Index>(columns.size());
+        levels.back().size = n;
+        if (n <= coarsestSize || levels.size() >= maximumLevels) {
+            break;
+        }
+        const std::int32_t width = *std::max_element(columns.begin(), columns.end()) + 1;
+        const std::int32_t height = *std::max_element(rows.begin(), rows.end()) + 1;
+        const std::int32_t coarseHeight = (height + 1) / 2;
+        const std::int32_t coarseWidth = (width + 1) / 2;
+        fineAt.assign(static_cast<std::size_t>(width) * height, -1);
+        coarseAt.assign(static_cast<std::size_t>(coarseWidth) * coarseHeight, -1);
+        for (Eigen::Index k = 0; k < n; ++k) {
+            fineAt[static_cast<std::size_t>(columns[k]) * height + rows[k]] = static_cast<std::int32_t>(k);
+            coarseAt[static_cast<std::size_t>(columns[k] / 2) * coarseHeight + rows[k] / 2] = occupied;
+        }
+        // Coarse cells numbered column by column, as the fine ones are.
+        std::vector<std::int32_t> coarseColumns;
+        std::vector<std::int32_t> coarseRows;
+        for (std::int32_t I = 0; I < coarseWidth; ++I) {
+            for (std::int32_t J = 0; J < coarseHeight; ++J) {
+                std::int32_t& id = coarseAt[static_cast<std::size_t>(I) * coarseHeight + J];
+                if (id == occupied) {
+                    id = static_cast<std::int32_t>(coarseColumns.size());
+                    coarseColumns.push_back(I);
+                    coarseRows.push_back(J);
+                }
+            }
+        }
+        const auto coarseCount = static_cast<Eigen::Index>(coarseColumns.size());
+        if (static_cast<double>(coarseCount) > leastReduction * static_cast<double>(n)) {
+            break;
+        }
+
+        const auto fineUnknown = [&](std::int32_t i, std::int32_t j) {
+            return i >= 0 && i < width && j >= 0 && j < height &&
+                   fineAt[static_cast<std::size_t>(i) * height + j] != -1;
+        };
+        const auto coarseOf = [&](std::int32_t i, std::int32_t j) {
+            return coarseAt[static_cast<std::size_t>(i / 2) * coarseHeight + j / 2];
+        };
+        Rows& p = levels.back().interpolation;
+        p.outer.assign(1, 0);
+        p.inner.reserve(static_cast<std::size_t>(4 * n));
+        p.values.reserve(static_cast<std::size_t>(4 * n));
+        const auto add = [&](int coarse, double weight) {
+            p.inner.push_back(coarse);
+            p.values.push_back(static_cast<float>(weight));
+        };
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const std::int32_t i = columns[k];
+            const std::int32_t j = rows[k];
+            // Towards the nearer coarse neighbours: an odd cell lies in the
+            // upper half of its block.
+            const std::int32_t di = (i % 2 == 1) ? 1 : -1;
+            const std::int32_t dj = (j % 2 == 1) ? 1 : -1;
+            const bool sideways = fineUnknown(i + di, j);
+            const bool vertical = fineUnknown(i, j + dj);
+            const bool diagonal = sideways && vertical && fineUnknown(i + di, j + dj);
+            const double total = 9.0 + (sideways ? 3.0 : 0.0) + (vertical ? 3.0 : 0.0) + (diagonal ? 1.0 : 0.0);
+            add(coarseOf(i, j), 9.0 / total);
+            if (sideways) {
+                add(coarseOf(i + di, j), 3.0 / total);
+            }
+            if (vertical) {
+                add(coarseOf(i, j + dj), 3.0 / total);
+            }
+            if (diagonal) {
+                add(coarseOf(i + di, j + dj), 1.0 / total);
+            }
+            p.outer.push_back(static_cast<int>(p.inner.size()));
+        }
+        levels.back().restriction = transposed(p, n, coarseCount);
+        columns.swap(coarseColumns);
+        rows.swap(coarseRows);
+    }
+    for (Level& level : levels) {
+        // The finest level works on the caller's vectors.
+        const Eigen::Index own = &level == &levels.front() ? 0 : level.size;
+        level.x.setZero(own);
+        level.b.setZero(own);
+        level.residual.setZero(level.size);
+        level.inverseDiagonal.assign(static_cast<std::size_t>(level.size), 0.0);
+    }
+    const auto second = levels.size() > 1 ? static_cast<std::size_t>(levels[1].size) : 0;
+    accumulator.assign(second, 0.0);
+    mark.assign(second, -1);
+}
+
+// P^T A P of level `index` into the next level's operator: its pattern at the
+// first build, its values in place at every build.
+bool GridMultigrid::makeCoarseOperator(std::size_t index)
+{
+    const Level& fine = levels[index];
+    Level& coarse = levels[index + 1];
+    const Rows& p = fine.interpolation;
+    const Rows& r = fine.restriction;
+    Rows& c = coarse.own;
+    const auto n = static_cast<std::size_t>(coarse.size);
+    if (!patternsMade) {
+        c.outer.assign(1, 0);
+        c.inner.clear();
+        std::fill(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(n), -1);
+        for (std::size_t I = 0; I < n; ++I) {
+            const std::size_t rowStart = c.inner.size();
+            for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
+                const int i = r.inner[static_cast<std::size_t>(q)];
+                for (int k = fine.a.outer[i]; k < fine.a.outer[i + 1]; ++k) {
+                    const int j = fine.a.inner[k];
+                    for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1];
+                         ++m) {
+                        const int J = p.inner[static_cast<std::size_t>(m)];
+                        if (mark[static_cast<std::size_t>(J)] != static_cast<int>(I)) {
+                            mark[static_cast<std::size_t>(J)] = static_cast<int>(I);
+                            c.inner.push_back(J);
+                        }
+                    }
+                }
+            }
+            std::sort(c.inner.begin() + static_cast<std::ptrdiff_t>(rowStart), c.inner.end());
+            c.outer.push_back(static_cast<int>(c.inner.size()));
+        }
+        c.values.assign(c.inner.size(), 0.0f);
+        coarse.a = viewOf(c);
+    }
+    for (std::size_t I = 0; I < n; ++I) {
+        for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
+            const int i = r.inner[static_cast<std::size_t>(q)];
+            const double wi = r.values[static_cast<std::size_t>(q)];
+            for (int k = fine.a.outer[i]; k < fine.a.outer[i + 1]; ++k) {
+                const int j = fine.a.inner[k];
+                const double wa = wi * (fine.a.weight != nullptr ? entryAt<true>(fine.a, k) : entryAt<false>(fine.a, k));
+                for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1]; ++m) {
+                    accumulator[static_cast<std::size_t>(p.inner[static_cast<std::size_t>(m)])] +=
+                        wa * p.values[static_cast<std::size_t>(m)];
+                }
+            }
+        }
+        for (int k = c.outer[I]; k < c.outer[I + 1]; ++k) {
+            double& sum = accumulator[static_cast<std::size_t>(c.inner[static_cast<std::size_t>(k)])];
+            c.values[static_cast<std::size_t>(k)] = static_cast<float>(sum);
+            sum = 0.0;
+        }
+    }
+    return true;
+}
+
+bool GridMultigrid::setFinest(const Eigen::SparseMatrix<float>& matrix, const Eigen::VectorXd& rowScale)
+{
+    if (levels.empty() || matrix.rows() != levels.front().size || matrix.cols() != matrix.rows() ||
+        !matrix.isCompressed() || rowScale.size() != matrix.rows()) {
+        isBuilt = false;
+        return false;
+    }
+    // Column-major storage read as rows: the transpose's, so the row scale
+    // weighs each entry by its column.
+    levels.front().a = RowsView{matrix.outerIndexPtr(), matrix.innerIndexPtr(), matrix.valuePtr(), rowScale.data()};
+    return true;
+}
+
+bool GridMultigrid::build()
+{
+    isBuilt = false;
+    if (levels.empty() || levels.front().a.outer == nullptr) {
+        return false;
+    }
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        Level& level = levels[l];
+        if (l > 0) {
+            makeCoarseOperator(l - 1);
+        }
+        for (Eigen::Index i = 0; i < level.size; ++i) {
+            double diagonal = 0.0;
+            for (int k = level.a.outer[i]; k < level.a.outer[i + 1]; ++k) {
+                if (level.a.inner[k] == i) {
+                    diagonal = level.a.weight != nullptr ? entryAt<true>(level.a, k) : entryAt<false>(level.a, k);
+                }
+            }
+            // Gauss-Seidel needs a positive diagonal; the step's matrices and
+            // their Galerkin products have one wherever the step is posed.
+            if (!(diagonal > 0.0) || !std::isfinite(diagonal)) {
+                return false;
+            }
+            level.inverseDiagonal[static_cast<std::size_t>(i)] = 1.0 / diagonal;
+        }
+    }
+    patternsMade = true;
+    const Level& last = levels.back();
+    const Eigen::Map<const Eigen::SparseMatrix<float, Eigen::RowMajor>> lastRows(
+        last.size, last.size, last.a.outer[last.size], last.a.outer, last.a.inner, last.a.values);
+    Eigen::SparseMatrix<double> lastColumns = lastRows.cast<double>();
+    if (last.a.weight != nullptr) {
+        // A grid small enough to be its own coarsest level: the scale too.
+        lastColumns = lastColumns * Eigen::Map<const Eigen::VectorXd>(last.a.weight, last.size).asDiagonal();
+    }
+    coarsest.analyzePattern(lastColumns);
+    coarsest.factorize(lastColumns);
+    isBuilt = coarsest.info() == Eigen::Success;
+    return isBuilt;
+}
+
+void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x)
+{
+    Level& level = levels[index];
+    if (index + 1 == levels.size()) {
+        x = coarsest.solve(b);
+        return;
+    }
+    if (level.a.weight != nullptr) {
+        sweepFromZero<true>(level.a, level.inverseDiagonal, b, x, level.residual);
+    } else {
+        sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
+    }
+    Level& coarse = levels[index + 1];
+    multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b);
+    cycle(index + 1, coarse.b, coarse.x);
+    multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x);
+    smooth<false>(level.a, level.inverseDiagonal, b, x);
+}
+
+void GridMultigrid::apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction)
+{
+    correction.resize(levels.front().size);
+    cycle(0, residual, correction);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+
+// One multigrid V-cycle on the cell grid, as the preconditioner of the
+// fallback's iterations: its cost is proportional to the unknowns, where a
+// factorisation's grows faster than the grid.
+//
+// Each coarser level merges the cells of 2 x 2 blocks; a coarse cell exists
+// where its block holds an unknown. Interpolation to a fine cell is bilinear
+// from its own coarse cell and the three nearest ones, each taken only where
+// the fine cell's neighbour towards it is an unknown too, so that nothing is
+// interpolated across a fixed wall (weights renormalised to sum to 1). The
+// coarse operators are Galerkin products P^T A P, so fixed cells, insulating
+// edges and differing conductivities need no rule of their own: the
+// assembled matrix carries them. Smoothing is one Gauss-Seidel sweep forward
+// before the coarse correction and one backward after, which keeps the cycle
+// symmetric for a symmetric matrix (conjugate gradients need that). The
+// coarsest level is solved by sparse LU. Rows must list their columns in
+// ascending order, as Eigen's compressed matrices do.
+//
+// The finest operator is read in place from the step's single-precision,
+// column-major matrix and the row scale (as rows of the scaled matrix's
+// transpose: the same matrix where it is symmetric, and a preconditioner as
+// good where it is nearly so). The interpolations and coarse operators are
+// kept in single precision, which halves the memory a cycle reads and holds;
+// they only precondition, and the iterations around them run in double. The
+// coarse operators are refilled in place, so a rebuild allocates nothing once
+// the first has made the patterns.
+class GridMultigrid {
+public:
+    // Where each unknown's cell lies: its column and row, unknowns in the
+    // order of the matrix. Makes the levels and their interpolations, which
+    // depend on the layout alone.
+    void setLayout(const std::vector<std::int32_t>& column, const std::vector<std::int32_t>& row);
+    std::int32_t unknowns() const { return levels.empty() ? 0 : static_cast<std::int32_t>(levels.front().size); }
+
+    // The finest operator: row r of `matrix` (the layout's unknowns) times
+    // rowScale[r]. Both must stay in place, with the matrix's pattern, until
+    // the next call; the caller gives them before every build and apply.
+    bool setFinest(const Eigen::SparseMatrix<float>& matrix, const Eigen::VectorXd& rowScale);
+    // The coarse operators of every level from the finest; false when a
+    // level has a diagonal that is not positive or the coarsest cannot be
+    // factorised (a singular system).
+    bool build();
+    bool built() const { return isBuilt; }
+    void forget() { isBuilt = false; }
+    // Forgets the coarse patterns too: the next build's matrix has a new one.
+    void forgetPattern()
+    {
+        isBuilt = false;
+        patternsMade = false;
+    }
+
+    // correction = B residual, B one V-cycle from a zero guess.
+    void apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction);
+
+    int levelCount() const { return static_cast<int>(levels.size()); }
+
+    // Compressed rows.
+    struct Rows {
+        std::vector<int> outer;
+        std::vector<int> inner;
+        std::vector<float> values;
+    };
+    // Read-only compressed rows, owned elsewhere; each entry times the
+    // weight of its column, where there are weights.
+    struct RowsView {
+        const int* outer = nullptr;
+        const int* inner = nullptr;
+        const float* values = nullptr;
+        const double* weight = nullptr;
+    };
+
+private:
+    struct Level {
+        Eigen::Index size = 0;
+        RowsView a;
+        Rows own;  // a's storage on every level but the finest
+        std::vector<double> inverseDiagonal;
+        // To the next coarser level: interpolation (this level's rows) and
+        // its transpose (the coarser level's rows).
+        Rows interpolation;
+        Rows restriction;
+        Eigen::VectorXd x;
+        Eigen::VectorXd b;
+        Eigen::VectorXd residual;
+    };
+
+    bool makeCoarseOperator(std::size_t index);
+    void cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x);
+
+    std::vector<Level> levels;
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> coarsest;
+    // The Galerkin products' work space: a dense row and its marks.
+    std::vector<double> accumulator;
+    std::vector<int> mark;
+    bool patternsMade = false;
+    bool isBuilt = false;
+};

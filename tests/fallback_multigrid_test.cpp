@@ -1,0 +1,155 @@
+// The fallback's multigrid path: the same answers as an independent direct
+// solve of the step's assembled system, on plain and mixed plates, at a tiny
+// time step and at time step 0, over held frames that reuse the hierarchy;
+// and no answer where the system has none.
+#include <string>
+
+#include <Eigen/SparseLU>
+#include <gtest/gtest.h>
+
+#include "materials/MaterialFolder.h"
+#include "sim/PlateEditing.h"
+#include "solver/ConductionSolver.h"
+#include "AssembledSystem.h"
+#include "GridChecks.h"
+#include "RecordingSink.h"
+
+namespace {
+
+// Aluminium, then the shipped folder: copper at 1, stainless steel at 2.
+const MaterialLibrary& multigridMaterials()
+{
+    static const MaterialLibrary library = [] {
+        MaterialLibrary loaded{Material(PELMORA_ASSETS "/AluminumData.txt")};
+        loadMaterialFolder(loaded, PELMORA_ASSETS "/materials");
+        return loaded;
+    }();
+    return library;
+}
+
+// The step's own system solved from scratch in double precision by sparse
+// LU: independent of the fallback's scaling, hierarchy and iterations.
+Eigen::VectorXd luSolution(const ConductionSolver& solver)
+{
+    const Eigen::SparseMatrix<double> matrix = solver.systemMatrix().cast<double>();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu(matrix);
+    EXPECT_EQ(lu.info(), Eigen::Success);
+    return lu.solve(solver.rightHandSide().cast<double>());
+}
+
+// 0.001 s with Down pressed three times, as the key reaches it.
+float downThreeTimes()
+{
+    float timeStep = 0.001f;
+    for (int press = 0; press < 3; ++press) {
+        timeStep *= 0.1f;
+    }
+    return timeStep;
+}
+
+struct MultigridCase {
+    const char* name;
+    int initialCondition;
+    bool strips;  // copper and steel strips across the plate: a mixed plate
+    bool steadyState;  // time step 0, or Down x 3
+};
+
+void PrintTo(const MultigridCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MultigridFallback : public ::testing::TestWithParam<MultigridCase> {};
+
+// 240 x 135 cells (32,400, above the multigrid's threshold set here), every
+// frame through the fallback: FixedLeftEdge's insulating edges mirror their
+// neighbours (halved rows make the matrix symmetric); the strips make faces
+// weigh by the conductivities (nearly symmetric, BiCGSTAB). Each of five
+// frames stays within 1e-7 K of sparse LU's solution of that frame's system,
+// and the hierarchy made at the first frame serves all of them.
+TEST_P(MultigridFallback, MatchesAnIndependentSolveFrameAfterFrame)
+{
+    const MultigridCase& c = GetParam();
+    std::srand(1);
+    CellGrid grid = pelmora::testing::initialCondition(c.initialCondition, 720, 405);
+    if (c.strips) {
+        const double width = static_cast<double>(grid.size());
+        const double height = static_cast<double>(grid.front().size());
+        paintMaterial(grid, PlatePoint{0.05 * width, height / 3.0}, PlatePoint{0.95 * width, height / 3.0}, 1);
+        paintMaterial(grid, PlatePoint{0.05 * width, 2.0 * height / 3.0},
+                      PlatePoint{0.95 * width, 2.0 * height / 3.0}, 2);
+    }
+    ConductionSolver solver;
+    solver.fallback().setMultigridFrom(10000);
+    solver.setIterationCap(0);  // the fallback every frame
+    solver.setTimeStep(c.steadyState ? 0.0f : downThreeTimes());
+    for (int frame = 1; frame <= 5; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        solver.step(grid, multigridMaterials());
+        ASSERT_TRUE(solver.lastStep().solved);
+        ASSERT_TRUE(solver.fallback().usedMultigrid());
+        EXPECT_EQ(solver.mixedMaterials(), c.strips);
+        const Eigen::VectorXd expected = luSolution(solver);
+        EXPECT_LT((solver.fallback().solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-7);
+    }
+    EXPECT_EQ(solver.fallback().hierarchies(), 1);
+    EXPECT_EQ(solver.fallback().factorisations(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plates, MultigridFallback,
+    ::testing::Values(MultigridCase{"PlainDownThreeTimes", 1, false, false},
+                      MultigridCase{"PlainSteadyState", 1, false, true},
+                      MultigridCase{"MixedDownThreeTimes", 0, true, false},
+                      MultigridCase{"MixedSteadyState", 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The largest grid a window gives, 1280 x 720 cells, at time step 0: every
+// border cell fixed at 200 K and every face weighing 0.25, so each row reads
+// T_p - (sum of the four neighbours) / 4 = 0 and 200 K everywhere solves it
+// exactly, in single precision as in real numbers. The fallback's solve, on
+// its default path, finds it within 1e-7 K from the random field.
+TEST(MultigridFallbackLargestGrid, SteadyStateOfAUniformBorderIsUniform)
+{
+    std::srand(1);
+    CellGrid grid = pelmora::testing::initialCondition(0, 3840, 2160);
+    ASSERT_EQ(grid.size(), 1280u);
+    ASSERT_EQ(grid.front().size(), 720u);
+    ConductionSolver solver;
+    solver.setTimeStep(0.0f);
+    solver.setIterationCap(0);
+    solver.renumber(grid);
+    solver.assemble(grid, pelmora::testing::flatAluminium());
+    solver.buildMatrix();
+    ASSERT_TRUE(solver.solveDirectly());
+    EXPECT_TRUE(solver.fallback().usedMultigrid());
+    const Eigen::VectorXd& solution = solver.fallback().solutionInDouble();
+    EXPECT_LT((solution.array() - 200.0).abs().maxCoeff(), 1e-7);
+}
+
+// Every edge insulating and no fixed cell: at time step 0 any uniform field
+// solves the system, so it has no unique solution, and the multigrid path
+// must not make one up.
+TEST(MultigridFallbackSingular, InsulatedPlateAtTimeStepZeroHasNoSolution)
+{
+    std::srand(3u);
+    CellGrid grid = pelmora::testing::uniformGrid(160, 90, 0.0f);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const bool edge = isEdgeCell(i, j, grid.size(), grid[i].size());
+            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
+        }
+    }
+    const CellGrid start = grid;
+    ConductionSolver solver;
+    solver.fallback().setMultigridFrom(10000);
+    solver.setTimeStep(0.0f);
+    solver.setIterationCap(0);
+    const pelmora::testing::RecordingSink said;
+    solver.step(grid, pelmora::testing::flatAluminium());
+    EXPECT_FALSE(solver.lastStep().solved);
+    EXPECT_NE(said.text(), "");
+    EXPECT_TRUE(pelmora::testing::sameCell(grid[40][40], start[40][40]));
+}
+
+} // namespace

@@ -211,6 +211,7 @@ void FrameInput::takePolledKey(sf::Keyboard::Key code, bool pressed)
         if ((row.trigger != Trigger::WhileDown && row.trigger != Trigger::OncePerPress) || row.key != code) {
             continue;
         }
+        eventSinceRead[index] = true;
         if (!pressed) {
             latch[index] = Latch::Up;
         } else if (latch[index] == Latch::SeenDown) {
@@ -372,6 +373,7 @@ void FrameInput::readKeyboard()
         const KeyRow& row = keyTable[index];
         keyDown[index] = (row.trigger == Trigger::WhileDown || row.trigger == Trigger::OncePerPress) && isKeyDown(row.key);
     }
+    eventSinceRead.fill(false);
     keyboardRead = true;
 }
 
@@ -387,7 +389,8 @@ FrameRequest FrameInput::read()
     if (focused) {
         for (std::size_t index = 0; index < keyRowCount; ++index) {
             const KeyRow& row = keyTable[index];
-            if (row.trigger == Trigger::WhileDown && latch[index] != Latch::Blocked && keyDown[index]) {
+            if (row.trigger == Trigger::WhileDown && latch[index] != Latch::Blocked && keyDown[index] &&
+                !eventSinceRead[index]) {
                 askFor(request, row);
             }
         }
@@ -401,6 +404,13 @@ FrameRequest FrameInput::read()
     for (std::size_t index = 0; index < keyRowCount && focused; ++index) {
         const KeyRow& row = keyTable[index];
         if (row.trigger != Trigger::OncePerPress && row.trigger != Trigger::WhileDown) {
+            continue;
+        }
+        // The key's own events came after the state was read and say where
+        // its press stands now: a "down" read before its release event is a
+        // press that has acted already, or one from before the focus came
+        // back.
+        if (eventSinceRead[index]) {
             continue;
         }
         if (!keyDown[index]) {

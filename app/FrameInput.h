@@ -94,7 +94,9 @@ struct FrameRequest {
 // comes back acts only once released and pressed again. The polled keys also
 // act on their press events, so a tap between two frames is not lost and two
 // taps in one frame act twice; a press seen in the real-time state before its
-// event arrives acts once, not again with the event.
+// event arrives acts once, not again with the event. A key's events taken
+// after the state was read decide for it over that reading: a key read down
+// and then released acts no more than its press did.
 class FrameInput {
 public:
     using IsKeyDown = std::function<bool(sf::Keyboard::Key)>;
@@ -154,6 +156,8 @@ private:
     std::array<Latch, keyRowCount> latch{};
     // The polled rows' keys as readKeyboard found them this frame.
     std::array<bool, keyRowCount> keyDown{};
+    // The polled rows whose key had a press or release event since then.
+    std::array<bool, keyRowCount> eventSinceRead{};
     bool keyboardRead = false;
 
     sf::Vector2i pointer;

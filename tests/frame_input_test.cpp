@@ -258,6 +258,17 @@ const Script scripts[] = {
      {{{Key::T}, "0.001", start, false, {}, false},
       {{}, "0.001", start, false, {}, false, false, tap(Key::T)}}},
     {"QTappedBetweenFramesQuits", {{{}, "", start, true, {}, false, true, tap(Key::Q)}}},
+    // Released after the frame read the keys and before it took its events:
+    // the state still shows the keys down, but their press acted already.
+    {"AReleaseComingAfterTheStateWasReadDoesNotActAgain",
+     {{{Key::Up, Key::T}, "0.001", up, false, {}, false, false, {keyPressed(Key::Up), keyPressed(Key::T)}},
+      {{Key::Up, Key::T}, "0.01", up, false, {}, false, false, {keyReleased(Key::Up), keyReleased(Key::T)}},
+      {{}, "0.01", up, false, {}, false}}},
+    // Pressed before the state was read and released after: one tap, one act.
+    {"ATapAroundTheStateReadingActsOnce",
+     {{{Key::Down, Key::T, Key::Num3}, "0.001", down, false, {2}, true, false,
+       tap(Key::Down) + tap(Key::T) + tap(Key::Num3)},
+      {{}, "0.0001", down, false, {}, false}}},
 
     // Without the focus the keyboard's state is another window's.
     {"WithoutTheFocusNoPolledKeyActs",
@@ -272,6 +283,13 @@ const Script scripts[] = {
       {{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {gainedFocus}},
       {{Key::Up, Key::Q}, "0.001", start, true, {}, false},
       {{}, "0.001", start, true, {}, false, false, {keyReleased(Key::Up), keyReleased(Key::Q)}},
+      {{Key::Up}, "0.001", up, true, {}, false}}},
+    // The same keys released just after a frame read them down: nothing acts.
+    {"AfterTheFocusReturnsAKeyReleasedAfterTheStateWasReadDoesNotAct",
+     {{{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {lostFocus}},
+      {{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {gainedFocus}},
+      {{Key::Up, Key::Q}, "0.001", start, true, {}, false, false, {keyReleased(Key::Up), keyReleased(Key::Q)}},
+      {{}, "0.001", start, true, {}, false},
       {{Key::Up}, "0.001", up, true, {}, false}}},
     // Released while away and pressed again once the focus is back: acts on
     // its press event, even when the state showed it down a frame earlier

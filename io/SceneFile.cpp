@@ -219,6 +219,21 @@ bool parseCount(std::string_view token, std::size_t& value)
     return result.ec == std::errc() && result.ptr == token.data() + token.size();
 }
 
+// The next value of a string of values separated by spaces, from `at` on;
+// false at the string's end.
+bool nextToken(const std::string& text, std::size_t& at, std::string_view& token)
+{
+    at = text.find_first_not_of(' ', at);
+    if (at == std::string::npos) {
+        at = text.size();
+        return false;
+    }
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    token = std::string_view(text.data() + at, end - at);
+    at = end;
+    return true;
+}
+
 std::string cellName(std::size_t column, std::size_t row)
 {
     return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
@@ -243,17 +258,8 @@ void readColumns(const Json& cells, const std::string& name, Scene& scene, Store
         const std::string& text = columns[i].get_ref<const std::string&>();
         std::size_t row = 0;
         std::size_t at = 0;
-        while (at < text.size()) {
-            if (text[at] == ' ') {
-                ++at;
-                continue;
-            }
-            std::size_t end = text.find(' ', at);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            std::string_view token(text.data() + at, end - at);
-            at = end;
+        std::string_view token;
+        while (nextToken(text, at, token)) {
             std::size_t run = 1;
             const std::size_t star = token.find('*');
             if (star != std::string_view::npos) {
@@ -332,17 +338,8 @@ std::vector<PropertyRow> readTable(const Json& material, const std::string& wher
         float values[4] = {};
         std::size_t count = 0;
         std::size_t at = 0;
-        while (at < text.size()) {
-            if (text[at] == ' ') {
-                ++at;
-                continue;
-            }
-            std::size_t end = text.find(' ', at);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            const std::string_view token(text.data() + at, end - at);
-            at = end;
+        std::string_view token;
+        while (nextToken(text, at, token)) {
             if (count == 4) {
                 fail(quoted(name) + " has more than 4 numbers");
             }

@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchPlates.h"
 #include "materials/MaterialFolder.h"
 #include "solver/ConductionSolver.h"
 #include "sim/InitialConditions.h"
@@ -47,16 +48,7 @@ constexpr unsigned windowWidth = 1366;
 constexpr unsigned windowHeight = 768;
 constexpr int warmUpSteps = 3;
 
-// Aluminium, then the shipped folder: copper at 1, stainless steel at 2.
-const MaterialLibrary& materials()
-{
-    static const MaterialLibrary library = [] {
-        MaterialLibrary loaded{Material(PELMORA_MATERIAL_FILE)};
-        loadMaterialFolder(loaded, PELMORA_MATERIAL_FOLDER);
-        return loaded;
-    }();
-    return library;
-}
+const MaterialLibrary& materials() { return benchMaterials(); }
 
 // What is painted over the loaded field: nothing, a copper strip, a steel
 // strip, or both. Each strip is a brush stroke 5 cells wide across most of
@@ -75,18 +67,6 @@ void paint(CellGrid& grid, int painting)
         paintMaterial(grid, PlatePoint{0.05 * width, 2.0 * height / 3.0},
                       PlatePoint{0.95 * width, 2.0 * height / 3.0}, 2);
     }
-}
-
-float timeStepFor(int exponent)
-{
-    float timeStep = ConductionSolver().timeStep();  // 0.001
-    for (int e = -3; e < exponent; ++e) {
-        timeStep *= 10.0f;
-    }
-    for (int e = -3; e > exponent; --e) {
-        timeStep *= 0.1f;
-    }
-    return timeStep;
 }
 
 // A freshly started program's field (rand() unseeded means seed 1), advanced

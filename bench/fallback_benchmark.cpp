@@ -24,33 +24,12 @@
 
 #include <sys/resource.h>
 
+#include "BenchPlates.h"
 #include "materials/MaterialFolder.h"
 #include "sim/InitialConditions.h"
 #include "solver/ConductionSolver.h"
 
 namespace {
-
-const MaterialLibrary& fallbackMaterials()
-{
-    static const MaterialLibrary library = [] {
-        MaterialLibrary loaded{Material(PELMORA_MATERIAL_FILE)};
-        loadMaterialFolder(loaded, PELMORA_MATERIAL_FOLDER);
-        return loaded;
-    }();
-    return library;
-}
-
-float fallbackTimeStep(int exponent)
-{
-    float timeStep = ConductionSolver().timeStep();  // 0.001
-    for (int e = -3; e < exponent; ++e) {
-        timeStep *= 10.0f;
-    }
-    for (int e = -3; e > exponent; --e) {
-        timeStep *= 0.1f;
-    }
-    return timeStep;
-}
 
 unsigned nominalHeight(unsigned width)
 {
@@ -89,7 +68,7 @@ void reportPeakMemory(benchmark::State& state)
 
 bool materialsReadable(benchmark::State& state)
 {
-    if (fallbackMaterials().front().valid) {
+    if (benchMaterials().front().valid) {
         return true;
     }
     state.SkipWithError("material data not readable: " PELMORA_MATERIAL_FILE);
@@ -108,9 +87,9 @@ void BM_FirstFallbackSolve(benchmark::State& state)
         state.PauseTiming();
         CellGrid grid = loaded;
         auto solver = std::make_unique<ConductionSolver>();
-        solver->setTimeStep(fallbackTimeStep(static_cast<int>(state.range(1))));
+        solver->setTimeStep(timeStepFor(static_cast<int>(state.range(1))));
         solver->renumber(grid);
-        solver->assemble(grid, fallbackMaterials());
+        solver->assemble(grid, benchMaterials());
         solver->buildMatrix();
         const double start = secondsNow();
         const double cpuStart = threadSecondsNow();
@@ -149,13 +128,13 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
     for (auto _ : state) {
         CellGrid grid = loaded;
         auto solver = std::make_unique<ConductionSolver>();
-        solver->setTimeStep(fallbackTimeStep(static_cast<int>(state.range(1))));
+        solver->setTimeStep(timeStepFor(static_cast<int>(state.range(1))));
         double timed = 0.0;
         for (int frame = 1; frame <= lastTimed; ++frame) {
             solver->setIterationCap(heldFromStart && frame == 1 ? 0 : 300);
             const double start = secondsNow();
             const double cpuStart = threadSecondsNow();
-            solver->step(grid, fallbackMaterials());
+            solver->step(grid, benchMaterials());
             const double seconds = secondsNow() - start;
             const double cpuSeconds = threadSecondsNow() - cpuStart;
             if (!solver->lastStep().solved) {

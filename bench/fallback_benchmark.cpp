@@ -125,6 +125,7 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
     double first = 0.0;
     double direct = 0.0;
     double cpu = 0.0;
+    double fallbackIterations = 0.0;
     for (auto _ : state) {
         CellGrid grid = loaded;
         auto solver = std::make_unique<ConductionSolver>();
@@ -149,6 +150,7 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
                 cpu += cpuSeconds;
                 worst = std::max(worst, seconds);
                 direct += solver->lastStep().directSolve ? 1.0 : 0.0;
+                fallbackIterations += solver->lastStep().directSolve ? solver->fallback().lastIterations() : 0;
             }
         }
         state.SetIterationTime(timed / (lastTimed - firstTimed + 1));
@@ -158,6 +160,8 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
     state.counters["worst_ms"] = 1e3 * worst;
     state.counters["first_ms"] = 1e3 * first;
     state.counters["direct_share"] = direct / frames;
+    // The fallback's iterations per frame it solved.
+    state.counters["fallback_iterations"] = direct > 0.0 ? fallbackIterations / direct : 0.0;
     reportPeakMemory(state);
 }
 

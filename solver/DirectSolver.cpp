@@ -399,6 +399,9 @@ bool DirectSolver::multigridApplies(const FloatMatrix& matrix)
 bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXf& rhs,
                                    const Eigen::VectorXd& rowScale, bool plain)
 {
+    // The last solution is a good start only if this path made it.
+    const bool warm = warmStartReady;
+    warmStartReady = false;
     multigridSolved = false;
     if (!multigridApplies(matrix) || !multigrid.setFinest(matrix, rowScale)) {
         return false;
@@ -410,10 +413,17 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
         multigridPatternKnown = true;
         multigrid.forgetPattern();
     }
+    if (plain != hierarchyPlain) {
+        // The coarse levels were made under the other row scale (powers of
+        // two against conductivities): off by a conductivity's factor.
+        multigrid.forget();
+        hierarchyPlain = plain;
+    }
     const bool symmetricMatrix = plain && multigridSymmetric;
     scaledRhs = rowScale.cwiseProduct(rhs.cast<double>());
-    const auto iterate = [&] {
-        return symmetricMatrix ? multigridConjugateGradients(matrix, rowScale) : multigridBiCGSTAB(matrix, rowScale);
+    const auto iterate = [&](bool warm) {
+        return symmetricMatrix ? multigridConjugateGradients(matrix, rowScale)
+                               : multigridBiCGSTAB(matrix, rowScale, warm);
     };
     bool fresh = false;
     if (!multigrid.built()) {
@@ -423,16 +433,17 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
         }
         fresh = true;
     }
-    bool solved = iterate();
+    bool solved = iterate(warm && !symmetricMatrix);
     if (!solved && !fresh) {
         ++hierarchyCount;
         fresh = true;
-        solved = multigrid.build() && iterate();
+        solved = multigrid.build() && iterate(false);
     }
     if (!solved || (!fresh && iterationCount > multigridReuseIterations)) {
         multigrid.forget();
     }
     multigridSolved = solved;
+    warmStartReady = solved && !symmetricMatrix;
     usedLu = usedLu && !solved;
     return solved;
 }
@@ -445,7 +456,12 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
 bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
 {
     startFromLastResult();
-    scaledProduct(matrix, rowScale, result, product);
+    const bool five = multigrid.fivePoint();
+    if (five) {
+        multigrid.multiplyFinest(result, product);
+    } else {
+        scaledProduct(matrix, rowScale, result, product);
+    }
     residual = scaledRhs - product;
     multigrid.apply(residual, preconditioned);
     direction = preconditioned;
@@ -455,12 +471,30 @@ bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const 
             // The residual is exactly zero: the start solves the system.
             return result.allFinite();
         }
-        scaledProduct(matrix, rowScale, direction, product);
-        const double alpha = rho / direction.dot(product);
-        correction = alpha * direction;
-        const Correction next = applyCorrection();
-        if (next != Correction::Continue) {
-            return next == Correction::SmallEnough;
+        double curvature = 0.0;
+        if (five) {
+            curvature = multigrid.multiplyFinest(direction, product);
+        } else {
+            scaledProduct(matrix, rowScale, direction, product);
+            curvature = direction.dot(product);
+        }
+        const double alpha = rho / curvature;
+        // result += alpha direction, and its largest change, in one pass
+        // and no vector of its own.
+        double largest = 0.0;
+        double* x = result.data();
+        const double* p = direction.data();
+        for (Eigen::Index i = 0; i < result.size(); ++i) {
+            const double change = alpha * p[i];
+            x[i] += change;
+            const double size = std::fabs(change);
+            largest = size <= largest ? largest : size;  // NaN stays
+        }
+        if (!std::isfinite(largest)) {
+            return false;
+        }
+        if (largest <= correctionLimit) {
+            return true;
         }
         residual -= alpha * product;
         multigrid.apply(residual, preconditioned);
@@ -471,15 +505,28 @@ bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const 
     return false;
 }
 
-// BiCGSTAB in double, right-preconditioned by one V-cycle, from a V-cycle
-// applied to the right-hand side (not from the last solution: see
-// iterateOnSymmetricPart()), to a residual of `relativeResidual` times the
-// right-hand side's.
-bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
+// BiCGSTAB in double, right-preconditioned by one V-cycle, to a residual of
+// `relativeResidual` times the right-hand side's: from the last solution
+// where `warm` (the last solve was this one's, on the same numbering), else
+// from a V-cycle applied to the right-hand side. At a tiny time step the
+// last solution's residual can look small while the field still changes
+// (see iterateOnSymmetricPart()), so at least one iteration is made from
+// it.
+bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, bool warm)
 {
+    const auto multiply = [&](const Eigen::VectorXd& x, Eigen::VectorXd& y) {
+        if (multigrid.fivePoint()) {
+            multigrid.multiplyFinest(x, y);
+        } else {
+            scaledProduct(matrix, rowScale, x, y);
+        }
+    };
     const double target = relativeResidual * scaledRhs.norm();
-    multigrid.apply(scaledRhs, result);
-    scaledProduct(matrix, rowScale, result, product);
+    warm = warm && result.size() == scaledRhs.size() && result.allFinite();
+    if (!warm) {
+        multigrid.apply(scaledRhs, result);
+    }
+    multiply(result, product);
     residual = scaledRhs - product;
     shadow = residual;
     direction.setZero(residual.size());
@@ -488,7 +535,7 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
     double alpha = 1.0;
     double omega = 1.0;
     for (iterationCount = 0; iterationCount < multigridIterations; ++iterationCount) {
-        if (!(residual.norm() > target)) {
+        if (!(residual.norm() > target) && !(warm && iterationCount == 0)) {
             return result.allFinite();
         }
         const double nextRho = shadow.dot(residual);
@@ -499,7 +546,7 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
         rho = nextRho;
         direction = residual + beta * (direction - omega * product);
         multigrid.apply(direction, preconditioned);
-        scaledProduct(matrix, rowScale, preconditioned, product);
+        multiply(preconditioned, product);
         alpha = rho / shadow.dot(product);
         result += alpha * preconditioned;
         residual -= alpha * product;
@@ -508,7 +555,7 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
             return result.allFinite();
         }
         multigrid.apply(residual, preconditioned);
-        scaledProduct(matrix, rowScale, preconditioned, correction);  // t
+        multiply(preconditioned, correction);  // t
         omega = correction.dot(residual) / correction.squaredNorm();
         result += omega * preconditioned;
         residual -= omega * correction;

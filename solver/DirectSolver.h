@@ -89,6 +89,7 @@ public:
         factor = Factor::None;
         multigrid.forget();
         layoutCurrent = false;
+        warmStartReady = false;
     }
     // Forgets every analysis: the next solve starts as a new solver would.
     void forgetAnalysis()
@@ -161,7 +162,7 @@ private:
     bool solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXf& rhs, const Eigen::VectorXd& rowScale,
                           bool plain);
     bool multigridConjugateGradients(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale);
-    bool multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale);
+    bool multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, bool warm);
     void startFromLastResult();
 
     bool analysed = false;
@@ -176,6 +177,11 @@ private:
     // What the multigrid path found of the numbering's pattern.
     bool multigridPatternKnown = false;
     bool multigridSymmetric = false;
+    // Whether the hierarchy was made under the plain row scale.
+    bool hierarchyPlain = true;
+    // Whether the last solve was the multigrid BiCGSTAB's, on this
+    // numbering: its solution is then the next one's start.
+    bool warmStartReady = false;
     Eigen::Index multigridEntries = 0;
     Eigen::VectorXd shadow;
     GridMultigrid multigrid;

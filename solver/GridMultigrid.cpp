@@ -145,6 +145,10 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
     patternsMade = false;
     std::vector<std::int32_t> columns = column;
     std::vector<std::int32_t> rows = row;
+    colour.resize(column.size());
+    for (std::size_t k = 0; k < column.size(); ++k) {
+        colour[k] = static_cast<std::uint8_t>((column[k] + row[k]) & 1);
+    }
     std::vector<std::int32_t> fineAt;
     std::vector<std::int32_t> coarseAt;
     while (true) {
@@ -230,7 +234,7 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
         level.x.setZero(own);
         level.b.setZero(own);
         level.residual.setZero(level.size);
-        level.inverseDiagonal.assign(static_cast<std::size_t>(level.size), 0.0);
+        level.inverseDiagonal.clear();
     }
     const auto second = levels.size() > 1 ? static_cast<std::size_t>(levels[1].size) : 0;
     accumulator.assign(second, 0.0);
@@ -305,7 +309,154 @@ bool GridMultigrid::setFinest(const Eigen::SparseMatrix<float>& matrix, const Ei
     // Column-major storage read as rows: the transpose's, so the row scale
     // weighs each entry by its column.
     levels.front().a = RowsView{matrix.outerIndexPtr(), matrix.innerIndexPtr(), matrix.valuePtr(), rowScale.data()};
+    makeFiveEntries();
+    if (!finestFive && levels.front().inverseDiagonal.empty()) {
+        isBuilt = false;  // the compressed rows need the build's diagonal
+    }
     return true;
+}
+
+// The finest operator as rows of five, this frame's values: the rows of the
+// step's matrix (its own floats, so exact), each scaled by its row's weight
+// as it is read. The caller keeps the compressed rows in use where a row does
+// not fit (more than two entries on a side, or one more than 65535 unknowns
+// away) or a scaled diagonal is not positive.
+void GridMultigrid::makeFiveEntries()
+{
+    const RowsView& a = levels.front().a;
+    const auto n = static_cast<std::size_t>(levels.front().size);
+    finestFive = false;
+    five.resize(n);
+    sides.assign(n, 0);
+    const FiveEntries empty{0.0f, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, {1, 1}, {1, 1}};
+    std::fill(five.begin(), five.end(), empty);
+    if (colour.size() != n) {
+        return;
+    }
+    if (n == 0) {
+        return;
+    }
+    five.front().below[0] = five.front().below[1] = 0;
+    five.back().above[0] = five.back().above[1] = 0;
+    // Column c of the column-major matrix gives row r its entry for c.
+    for (std::size_t c = 0; c < n; ++c) {
+        for (int k = a.outer[c]; k < a.outer[c + 1]; ++k) {
+            const auto r = static_cast<std::size_t>(a.inner[k]);
+            FiveEntries& e = five[r];
+            const float value = a.values[k];
+            if (r == c) {
+                e.diagonal = value;
+                continue;
+            }
+            if (colour[r] == colour[c]) {
+                return;  // not a grid's neighbours: no red-black order
+            }
+            // Low nibble: entries left of the diagonal so far; high: right.
+            const int lower = sides[r] & 0x0f;
+            const int upper = sides[r] >> 4;
+            if (c < r && lower < 2 && r - c <= 65535) {
+                e.lower[lower] = value;
+                e.below[lower] = static_cast<std::uint16_t>(r - c);
+                ++sides[r];
+            } else if (c > r && upper < 2 && c - r <= 65535) {
+                e.upper[upper] = value;
+                e.above[upper] = static_cast<std::uint16_t>(c - r);
+                sides[r] = static_cast<std::uint8_t>(sides[r] + 0x10);
+            } else {
+                return;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double diagonal = a.weight[i] * static_cast<double>(five[i].diagonal);
+        if (!(diagonal > 0.0) || !std::isfinite(diagonal)) {
+            return;
+        }
+        five[i].colour = colour[i];
+    }
+    finestFive = true;
+}
+
+double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& y) const
+{
+    const auto n = static_cast<Eigen::Index>(five.size());
+    y.resize(n);
+    const double* weight = levels.front().a.weight;
+    const double* in = x.data();
+    double* out = y.data();
+    double dot = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const FiveEntries& e = five[static_cast<std::size_t>(i)];
+        const double sum = static_cast<double>(e.diagonal) * in[i] +
+                           static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
+                           static_cast<double>(e.lower[1]) * in[i - e.below[1]] +
+                           static_cast<double>(e.upper[0]) * in[i + e.above[0]] +
+                           static_cast<double>(e.upper[1]) * in[i + e.above[1]];
+        out[i] = weight[i] * sum;
+        dot += in[i] * out[i];
+    }
+    return dot;
+}
+
+namespace {
+
+// What row i's neighbours give: the sum of its off-diagonal entries times x.
+template <typename Row>
+double neighbourSum(const Row& e, const double* x, Eigen::Index i)
+{
+    return static_cast<double>(e.lower[0]) * x[i - e.below[0]] + static_cast<double>(e.lower[1]) * x[i - e.below[1]] +
+           static_cast<double>(e.upper[0]) * x[i + e.above[0]] + static_cast<double>(e.upper[1]) * x[i + e.above[1]];
+}
+
+} // namespace
+
+// Gauss-Seidel on the rows of five in red-black order: the cells of even
+// column + row first, then the odd ones. A cell's neighbours are all of the
+// other colour, so the rows of one colour do not wait for each other, where
+// in the order of the unknowns each row waits for the one before it (that
+// wait, not memory, bounded the sweep). The sweep from zero: red rows see
+// zeros around them; black rows see the red values; the residual it leaves
+// is the black values' part of the red rows, and zero on the black ones.
+void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const
+{
+    const auto n = static_cast<Eigen::Index>(five.size());
+    const double* weight = levels.front().a.weight;
+    double* values = x.data();
+    const double* rhs = b.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const FiveEntries& e = five[static_cast<std::size_t>(i)];
+        values[i] = e.colour == 0 ? rhs[i] / (weight[i] * static_cast<double>(e.diagonal)) : 0.0;
+    }
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const FiveEntries& e = five[static_cast<std::size_t>(i)];
+        if (e.colour == 1) {
+            values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
+        }
+    }
+    double* r = residual.data();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const FiveEntries& e = five[static_cast<std::size_t>(i)];
+        r[i] = e.colour == 0 ? -weight[i] * neighbourSum(e, values, i) : 0.0;
+    }
+}
+
+// The sweep back: black rows, then red, each in reverse, the forward
+// sweep's order reversed, which keeps the cycle symmetric.
+void GridMultigrid::smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const
+{
+    const auto n = static_cast<Eigen::Index>(five.size());
+    const double* weight = levels.front().a.weight;
+    double* values = x.data();
+    const double* rhs = b.data();
+    for (int pass = 1; pass >= 0; --pass) {
+        for (Eigen::Index i = n - 1; i >= 0; --i) {
+            const FiveEntries& e = five[static_cast<std::size_t>(i)];
+            if (e.colour == pass) {
+                values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) /
+                            (weight[i] * static_cast<double>(e.diagonal));
+            }
+        }
+    }
 }
 
 bool GridMultigrid::build()
@@ -319,6 +470,12 @@ bool GridMultigrid::build()
         if (l > 0) {
             makeCoarseOperator(l - 1);
         }
+        if (l == 0 && finestFive && levels.size() > 1) {
+            // The rows of five carry their own, of each frame's values.
+            std::vector<double>().swap(level.inverseDiagonal);
+            continue;
+        }
+        level.inverseDiagonal.resize(static_cast<std::size_t>(level.size));
         for (Eigen::Index i = 0; i < level.size; ++i) {
             double diagonal = 0.0;
             for (int k = level.a.outer[i]; k < level.a.outer[i + 1]; ++k) {
@@ -356,7 +513,10 @@ void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::Ve
         x = coarsest.solve(b);
         return;
     }
-    if (level.a.weight != nullptr) {
+    const bool useFive = index == 0 && finestFive;
+    if (useFive) {
+        sweepFiveFromZero(b, x, level.residual);
+    } else if (level.a.weight != nullptr) {
         sweepFromZero<true>(level.a, level.inverseDiagonal, b, x, level.residual);
     } else {
         sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
@@ -365,7 +525,11 @@ void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::Ve
     multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b);
     cycle(index + 1, coarse.b, coarse.x);
     multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x);
-    smooth<false>(level.a, level.inverseDiagonal, b, x);
+    if (useFive) {
+        smoothFiveBackward(b, x);
+    } else {
+        smooth<false>(level.a, level.inverseDiagonal, b, x);
+    }
 }
 
 void GridMultigrid::apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction)

@@ -60,6 +60,15 @@ public:
     // correction = B residual, B one V-cycle from a zero guess.
     void apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction);
 
+    // Whether every row of the finest operator given last has at most two
+    // entries left of the diagonal and two right of it, as a five-point
+    // stencil's has: the cycle then reads its rows of five (see FiveEntries).
+    bool fivePoint() const { return finestFive; }
+    // y = the scaled matrix (row r of the matrix times rowScale[r]) times
+    // x, summed in double from the matrix's own floats; returns x . y. Only
+    // where fivePoint().
+    double multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& y) const;
+
     int levelCount() const { return static_cast<int>(levels.size()); }
 
     // Compressed rows.
@@ -78,6 +87,24 @@ public:
     };
 
 private:
+    // One row of the step's matrix: its diagonal, its cell's colour, and the
+    // values and distances (in unknowns) of the two
+    // entries on either side; a missing entry has value 0 and distance 1 (0
+    // for the first row's lower ones and the last row's upper ones), so every
+    // read stays within the vector. The row scale is applied as each row is
+    // read. 32 bytes a row where compressed rows and the scale read through
+    // their columns take 52, three times a cycle and once more by a product;
+    // and these are the scaled matrix's own rows, where the compressed rows
+    // read as rows are its transpose's.
+    struct FiveEntries {
+        float diagonal;
+        std::uint8_t colour;  // (column + row) mod 2: the red-black order
+        float lower[2];
+        float upper[2];
+        std::uint16_t below[2];
+        std::uint16_t above[2];
+    };
+
     struct Level {
         Eigen::Index size = 0;
         RowsView a;
@@ -95,7 +122,15 @@ private:
     bool makeCoarseOperator(std::size_t index);
     void cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x);
 
+    void makeFiveEntries();
+    void sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const;
+    void smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const;
+
     std::vector<Level> levels;
+    std::vector<FiveEntries> five;
+    std::vector<std::uint8_t> sides;  // makeFiveEntries()'s counts per row
+    std::vector<std::uint8_t> colour;  // of the finest level's unknowns
+    bool finestFive = false;
     Eigen::SparseLU<Eigen::SparseMatrix<double>> coarsest;
     // The Galerkin products' work space: a dense row and its marks.
     std::vector<double> accumulator;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <ctime>
 
@@ -108,8 +109,50 @@ void BM_FirstFallbackSolve(benchmark::State& state)
     reportPeakMemory(state);
 }
 
+// The same on a plate loaded again (a number key): the solver has solved
+// this grid's fallback before, one untimed load ahead of the timed ones.
+void BM_ReloadedFallbackSolve(benchmark::State& state)
+{
+    if (!materialsReadable(state)) {
+        return;
+    }
+    const CellGrid loaded = loadedGrid(state);
+    ConductionSolver solver;
+    solver.setTimeStep(timeStepFor(static_cast<int>(state.range(1))));
+    const auto load = [&](CellGrid& grid) {
+        grid = loaded;
+        solver.restart();
+        solver.renumber(grid);
+        solver.assemble(grid, benchMaterials());
+        solver.buildMatrix();
+    };
+    CellGrid grid;
+    load(grid);
+    if (!solver.solveDirectly()) {
+        state.SkipWithError("the fallback found no solution");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        load(grid);
+        const double start = secondsNow();
+        const double cpuStart = threadSecondsNow();
+        const bool solved = solver.solveDirectly();
+        state.counters["cpu_ms"] = 1e3 * (threadSecondsNow() - cpuStart);
+        state.SetIterationTime(secondsNow() - start);
+        if (!solved) {
+            state.SkipWithError("the fallback found no solution");
+            return;
+        }
+        state.counters["iterations"] = solver.fallback().lastIterations();
+        state.ResumeTiming();
+    }
+    reportPeakMemory(state);
+}
+
 // Frames 3 to 10 after a load, timed one by one on the wall clock (the
-// case's time is their mean, worst_ms the longest). With `heldFromStart` the
+// case's time is their mean, worst_ms the longest, median_ms the median of
+// all repetitions' frames). With `heldFromStart` the
 // first frame goes straight to the fallback (a cap of 0) and the frames after
 // it are held on it, with the usual cap for its retries of BiCGSTAB; without,
 // every frame is the ordinary step.
@@ -126,6 +169,7 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
     double direct = 0.0;
     double cpu = 0.0;
     double fallbackIterations = 0.0;
+    std::vector<double> frameSeconds;
     for (auto _ : state) {
         CellGrid grid = loaded;
         auto solver = std::make_unique<ConductionSolver>();
@@ -146,6 +190,7 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
                 first = std::max(first, seconds);
             }
             if (frame >= firstTimed) {
+                frameSeconds.push_back(seconds);
                 timed += seconds;
                 cpu += cpuSeconds;
                 worst = std::max(worst, seconds);
@@ -159,6 +204,15 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
     state.counters["cpu_ms"] = 1e3 * cpu / frames;
     state.counters["worst_ms"] = 1e3 * worst;
     state.counters["first_ms"] = 1e3 * first;
+    // The median frame: the retries of BiCGSTAB, which held frames make now
+    // and then, weigh in the mean but not here.
+    std::sort(frameSeconds.begin(), frameSeconds.end());
+    if (!frameSeconds.empty()) {
+        const std::size_t middle = frameSeconds.size() / 2;
+        state.counters["median_ms"] =
+            1e3 * (frameSeconds.size() % 2 == 1 ? frameSeconds[middle]
+                                                : 0.5 * (frameSeconds[middle - 1] + frameSeconds[middle]));
+    }
     state.counters["direct_share"] = direct / frames;
     // The fallback's iterations per frame it solved.
     state.counters["fallback_iterations"] = direct > 0.0 ? fallbackIterations / direct : 0.0;
@@ -202,6 +256,7 @@ void defaultCases(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_FirstFallbackSolve)->Apply(fallbackCases);
+BENCHMARK(BM_ReloadedFallbackSolve)->Apply(fallbackCases);
 BENCHMARK(BM_HeldFallbackFrames)->Apply(fallbackCases);
 BENCHMARK(BM_DefaultFrames)->Apply(defaultCases);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <Eigen/IterativeLinearSolvers>
 
 namespace {
@@ -46,6 +47,22 @@ void scaledProduct(const DirectSolver::FloatMatrix& a, const Eigen::VectorXd& we
         }
     }
     y.array() *= weight.array();
+}
+
+// x += factor v, and the largest change, in one pass and no vector of its
+// own; NaN where a change is NaN.
+double addScaled(Eigen::VectorXd& x, double factor, const Eigen::VectorXd& v)
+{
+    double largest = 0.0;
+    double* to = x.data();
+    const double* from = v.data();
+    for (Eigen::Index i = 0; i < x.size(); ++i) {
+        const double change = factor * from[i];
+        to[i] += change;
+        const double size = std::fabs(change);
+        largest = size <= largest ? largest : size;
+    }
+    return largest;
 }
 
 bool allFinite(const DirectSolver::FloatMatrix& matrix)
@@ -479,17 +496,7 @@ bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const 
             curvature = direction.dot(product);
         }
         const double alpha = rho / curvature;
-        // result += alpha direction, and its largest change, in one pass
-        // and no vector of its own.
-        double largest = 0.0;
-        double* x = result.data();
-        const double* p = direction.data();
-        for (Eigen::Index i = 0; i < result.size(); ++i) {
-            const double change = alpha * p[i];
-            x[i] += change;
-            const double size = std::fabs(change);
-            largest = size <= largest ? largest : size;  // NaN stays
-        }
+        const double largest = addScaled(result, alpha, direction);
         if (!std::isfinite(largest)) {
             return false;
         }
@@ -534,8 +541,16 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
     double rho = 1.0;
     double alpha = 1.0;
     double omega = 1.0;
+    // From the last solution the residual alone could stop at the start
+    // or soon after while the field still changes, so there the last
+    // correction must be below `correctionLimit` kelvin too, as in the
+    // conjugate gradients.
+    const auto converged = [&](double lastChange) {
+        return !(residual.norm() > target) && (!warm || lastChange <= correctionLimit);
+    };
+    double lastChange = warm ? std::numeric_limits<double>::infinity() : 0.0;
     for (iterationCount = 0; iterationCount < multigridIterations; ++iterationCount) {
-        if (!(residual.norm() > target) && !(warm && iterationCount == 0)) {
+        if (converged(lastChange)) {
             return result.allFinite();
         }
         const double nextRho = shadow.dot(residual);
@@ -548,16 +563,16 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
         multigrid.apply(direction, preconditioned);
         multiply(preconditioned, product);
         alpha = rho / shadow.dot(product);
-        result += alpha * preconditioned;
+        lastChange = addScaled(result, alpha, preconditioned);
         residual -= alpha * product;
-        if (!(residual.norm() > target)) {
+        if (converged(lastChange)) {
             ++iterationCount;
             return result.allFinite();
         }
         multigrid.apply(residual, preconditioned);
         multiply(preconditioned, correction);  // t
         omega = correction.dot(residual) / correction.squaredNorm();
-        result += omega * preconditioned;
+        lastChange = std::max(lastChange, addScaled(result, omega, preconditioned));
         residual -= omega * correction;
     }
     return false;

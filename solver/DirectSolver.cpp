@@ -438,9 +438,9 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
     }
     const bool symmetricMatrix = plain && multigridSymmetric;
     scaledRhs = rowScale.cwiseProduct(rhs.cast<double>());
-    const auto iterate = [&](bool warm) {
+    const auto iterate = [&](bool fromLast) {
         return symmetricMatrix ? multigridConjugateGradients(matrix, rowScale)
-                               : multigridBiCGSTAB(matrix, rowScale, warm);
+                               : multigridBiCGSTAB(matrix, rowScale, fromLast);
     };
     bool fresh = false;
     if (!multigrid.built()) {
@@ -450,7 +450,11 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
         }
         fresh = true;
     }
-    bool solved = iterate(warm && !symmetricMatrix);
+    const bool fromLast = warm && !symmetricMatrix;
+    bool solved = iterate(fromLast);
+    if (!solved && fresh && fromLast) {
+        solved = iterate(false);  // the start, not the hierarchy, may be at fault
+    }
     if (!solved && !fresh) {
         ++hierarchyCount;
         fresh = true;

@@ -498,6 +498,7 @@ bool ConductionSolver::solveDirectly()
     if (!directSolver.hasLayout()) {
         directSolver.setLayout(unknownIndex);
     }
+    directSolver.setThreads(rowMatrix.productThreads());
     const int factorisations = directSolver.factorisations();
     const int hierarchies = directSolver.hierarchies();
     bool solved = false;

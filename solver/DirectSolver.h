@@ -72,6 +72,9 @@ public:
     // gives it at the first fallback after each numbering.
     bool hasLayout() const { return layoutCurrent; }
     void setLayout(const std::vector<std::vector<std::int32_t>>& numbering);
+    // Threads the multigrid's finest sweeps may use: the step passes its
+    // product's count, which measures whether a second thread pays.
+    void setThreads(int count) { multigrid.setThreads(count); }
     // The least unknowns a system needs for the multigrid path.
     Eigen::Index multigridFrom() const { return multigridLeast; }
     void setMultigridFrom(Eigen::Index unknowns) { multigridLeast = unknowns; }

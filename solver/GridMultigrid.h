@@ -71,6 +71,10 @@ public:
 
     int levelCount() const { return static_cast<int>(levels.size()); }
 
+    // Threads for the finest level's red-black sweeps. Rows of one colour
+    // never read each other, so the result is the same on any count.
+    void setThreads(int count) { threads = count > 1 ? count : 1; }
+
     // Compressed rows.
     struct Rows {
         std::vector<int> outer;
@@ -131,6 +135,7 @@ private:
     std::vector<std::uint8_t> sides;  // makeFiveEntries()'s counts per row
     std::vector<std::uint8_t> colour;  // of the finest level's unknowns
     bool finestFive = false;
+    int threads = 1;
     Eigen::SparseLU<Eigen::SparseMatrix<double>> coarsest;
     // The Galerkin products' work space: a dense row and its marks.
     std::vector<double> accumulator;

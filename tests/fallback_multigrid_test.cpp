@@ -2,7 +2,9 @@
 // solve of the step's assembled system, on plain and mixed plates, at a tiny
 // time step and at time step 0, over held frames that reuse the hierarchy;
 // and no answer where the system has none.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <Eigen/SparseLU>
 #include <gtest/gtest.h>
@@ -103,6 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                       MultigridCase{"MixedDownThreeTimes", 0, true, false},
                       MultigridCase{"MixedSteadyState", 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The finest level's red-black sweeps run on the product's threads. Rows of
+// one colour never read each other, so every thread count must give the
+// same bits, frame after frame (a sweep that let rows of both colours run
+// together would depend on where the threads' shares begin).
+TEST(MultigridFallbackThreads, EveryThreadCountGivesTheSameSolution)
+{
+    std::vector<Eigen::VectorXd> solutions;
+    for (const int threads : {1, 2, 4}) {
+        std::srand(1);
+        CellGrid grid = pelmora::testing::initialCondition(0, 720, 405);
+        const double width = static_cast<double>(grid.size());
+        paintMaterial(grid, PlatePoint{0.05 * width, 45.0}, PlatePoint{0.95 * width, 45.0}, 1);
+        RowParallelMatrix::fixThreadCount(threads);
+        ConductionSolver solver;
+        solver.fallback().setMultigridFrom(10000);
+        solver.setIterationCap(0);
+        solver.setTimeStep(downThreeTimes());
+        for (int frame = 1; frame <= 3; ++frame) {
+            solver.step(grid, multigridMaterials());
+            ASSERT_TRUE(solver.lastStep().solved);
+            ASSERT_TRUE(solver.fallback().usedMultigrid());
+        }
+        solutions.push_back(solver.fallback().solutionInDouble());
+    }
+    RowParallelMatrix::fixThreadCount(0);
+    for (std::size_t k = 1; k < solutions.size(); ++k) {
+        SCOPED_TRACE("thread count " + std::to_string(k == 1 ? 2 : 4));
+        ASSERT_EQ(solutions[k].size(), solutions[0].size());
+        EXPECT_EQ(std::memcmp(solutions[k].data(), solutions[0].data(),
+                              static_cast<std::size_t>(solutions[0].size()) * sizeof(double)),
+                  0);
+    }
+}
 
 // The largest grid a window gives, 1280 x 720 cells, at time step 0: every
 // border cell fixed at 200 K and every face weighing 0.25, so each row reads

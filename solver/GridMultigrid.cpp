@@ -413,16 +413,36 @@ double neighbourSum(const Row& e, const double* x, Eigen::Index i)
 // Gauss-Seidel on the rows of five in red-black order: the cells of even
 // column + row first, then the odd ones. A cell's neighbours are all of the
 // other colour, so the rows of one colour do not wait for each other (and
-// may run on several threads), where in the order of the unknowns each row
-// waits for the one before it (that wait, not memory, bounded the sweep). The sweep from zero: red rows see
-// zeros around them; black rows see the red values; the residual it leaves
-// is the black values' part of the red rows, and zero on the black ones.
+// may run on several threads, with the same result), where in the order of
+// the unknowns each row waits for the one before it (that wait, not memory,
+// bounded the sweep).
+void GridMultigrid::relaxColour(std::uint8_t which, const Eigen::VectorXd& b, Eigen::VectorXd& x) const
+{
+    const auto n = static_cast<Eigen::Index>(five.size());
+    const double* weight = levels.front().a.weight;
+    const double* rhs = b.data();
+    double* values = x.data();
+    const FiveEntries* rows = five.data();
+    const int count = threads;
+#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const FiveEntries& e = rows[i];
+        if (e.colour == which) {
+            values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
+        }
+    }
+}
+
+// The sweep from zero: red rows see zeros around them; black rows see the
+// red values; the residual it leaves is the black values' part of the red
+// rows, and zero on the black ones.
 void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const
 {
     const auto n = static_cast<Eigen::Index>(five.size());
     const double* weight = levels.front().a.weight;
-    double* values = x.data();
     const double* rhs = b.data();
+    double* values = x.data();
+    double* r = residual.data();
     const FiveEntries* rows = five.data();
     const int count = threads;
 #pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
@@ -430,14 +450,7 @@ void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd&
         const FiveEntries& e = rows[i];
         values[i] = e.colour == 0 ? rhs[i] / (weight[i] * static_cast<double>(e.diagonal)) : 0.0;
     }
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const FiveEntries& e = rows[i];
-        if (e.colour == 1) {
-            values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
-        }
-    }
-    double* r = residual.data();
+    relaxColour(1, b, x);
 #pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
     for (Eigen::Index i = 0; i < n; ++i) {
         const FiveEntries& e = rows[i];
@@ -446,25 +459,11 @@ void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd&
 }
 
 // The sweep back: black rows, then red, the forward sweep's order reversed,
-// which keeps the cycle symmetric. Within a colour the order does not matter.
+// which keeps the cycle symmetric.
 void GridMultigrid::smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const
 {
-    const auto n = static_cast<Eigen::Index>(five.size());
-    const double* weight = levels.front().a.weight;
-    double* values = x.data();
-    const double* rhs = b.data();
-    const FiveEntries* rows = five.data();
-    const int count = threads;
-    for (int pass = 1; pass >= 0; --pass) {
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const FiveEntries& e = rows[i];
-            if (e.colour == pass) {
-                values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) /
-                            (weight[i] * static_cast<double>(e.diagonal));
-            }
-        }
-    }
+    relaxColour(1, b, x);
+    relaxColour(0, b, x);
 }
 
 bool GridMultigrid::build()

@@ -129,6 +129,8 @@ private:
     void makeFiveEntries();
     void sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const;
     void smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const;
+    // Rows of one colour solved for their own unknowns, the others as they stand.
+    void relaxColour(std::uint8_t which, const Eigen::VectorXd& b, Eigen::VectorXd& x) const;
 
     std::vector<Level> levels;
     std::vector<FiveEntries> five;

@@ -34,50 +34,13 @@ if [[ ! -x "$build/pelmora" || ! -f "$counter" ]]; then
 fi
 
 work="$(mktemp -d -t pelmora-lessons.XXXXXX)"
-xvfb_pid=""
-program_pid=""
-cleanup() {
-    for pid in "$program_pid" "$xvfb_pid"; do
-        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start." >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# shellcheck source=lib/program-driver.sh
+source "$repo/scripts/lib/program-driver.sh"
+trap driver_cleanup EXIT
+start_xvfb
 
 # ---- Driving the program ------------------------------------------------
 
-presented() {
-    local count=""
-    [[ -s "$run/frames" ]] && count="$(sed -n 's/^frames=0*\([0-9][0-9]*\).*/\1/p' "$run/frames")"
-    echo "${count:-0}"
-}
-# Waits until at least $1 more frames than now have been presented.
-frames() {
-    local target=$(($(presented) + $1))
-    while (($(presented) < target)); do
-        kill -0 "$program_pid" 2>/dev/null || { echo "The program ended early:" >&2; cat "$run/stdout.txt" >&2; exit 1; }
-        sleep 0.02
-    done
-}
-# A key press: down for two frames (so a whole frame sees it), up for two.
-press() {
-    xdotool keydown "$1"
-    frames 2
-    xdotool keyup "$1"
-    frames 2
-}
 # press KEY N: N presses.
 presses() {
     local i
@@ -85,20 +48,20 @@ presses() {
 }
 point() {
     xdotool mousemove --window "$window" "$1" "$2"
-    frames 2
+    wait_frames 2
 }
 # stroke BUTTON X0 Y0 X1 Y1 [MODIFIER]: a straight drag; the program paints
 # every cell within the brush's radius of the segment.
 stroke() {
     local button=$1 modifier=${6:-}
-    [[ -z "$modifier" ]] || { xdotool keydown "$modifier"; frames 2; }
+    [[ -z "$modifier" ]] || { xdotool keydown "$modifier"; wait_frames 2; }
     point "$2" "$3"
     xdotool mousedown "$button"
-    frames 2
+    wait_frames 2
     point "$4" "$5"
     xdotool mouseup "$button"
-    frames 2
-    [[ -z "$modifier" ]] || { xdotool keyup "$modifier"; frames 2; }
+    wait_frames 2
+    [[ -z "$modifier" ]] || { xdotool keyup "$modifier"; wait_frames 2; }
 }
 # Vertical strokes, each from the top row to the bottom one, at the columns
 # given: with radius 20, columns 20, 61, 102, ... cover 41 columns each.
@@ -118,7 +81,7 @@ brush_temperature() {
     local notches=$((($1 - brush_kelvin) / 5)) i
     for ((i = 0; i < ${notches#-}; ++i)); do
         if ((notches > 0)); then xdotool click 4; else xdotool click 5; fi
-        frames 2
+        wait_frames 2
     done
     brush_kelvin=$1
 }
@@ -143,19 +106,14 @@ pin() {
 # anything steps, so that a lesson is saved as built, at t = 0.
 start() {
     run="$work/run-$1"
+    program_dir="$run"
+    program_output="$run/stdout.txt"
     mkdir "$run"
     cp -r "$build/assets" "$run/"
     (cd "$run" && SWAP_COUNTER_FILE="$run/frames" LD_PRELOAD="$counter" OMP_NUM_THREADS=1 exec "$build/pelmora") \
-        >"$run/stdout.txt" 2>&1 &
+        >"$program_output" 2>&1 &
     program_pid=$!
-    window=""
-    for _ in $(seq 1 300); do
-        window="$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n 1 || true)"
-        [[ -n "$window" ]] && break
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || { echo "No Pelmora window." >&2; cat "$run/stdout.txt" >&2; exit 1; }
-    frames 2
+    find_window
     press space
     brush_radius=2
     brush_kelvin=300
@@ -183,10 +141,7 @@ save_picture() {
     echo "Wrote docs/lessons/$1.png."
 }
 stop() {
-    xdotool keydown q
-    wait "$program_pid" || true
-    program_pid=""
-    xdotool keyup q
+    quit_program
 }
 
 # Vertical strokes at radius 20 that cover every column.
@@ -227,7 +182,7 @@ lesson_01() {
     press Down
     save_scene 01-composite-wall
     press space
-    frames 400
+    wait_frames 400
     save_picture 01-composite-wall
     stop
 }
@@ -258,7 +213,7 @@ lesson_02() {
     press Down
     save_scene 02-heat-spreader
     press space
-    frames 400
+    wait_frames 400
     save_picture 02-heat-spreader
     stop
 }
@@ -281,7 +236,7 @@ lesson_03() {
     press Down
     save_scene 03-insulated-edge
     press space
-    frames 400
+    wait_frames 400
     save_picture 03-insulated-edge
     stop
 }
@@ -311,7 +266,7 @@ lesson_04() {
     save_scene 04-halfway-time
     press space
     # The middle is halfway after about 38 s: 152 steps of each sequence.
-    frames 304
+    wait_frames 304
     save_picture 04-halfway-time
     stop
 }

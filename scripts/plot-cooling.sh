@@ -43,66 +43,23 @@ if [[ -z "${CSV:-}" && ( ! -x "$build/pelmora" || ! -f "$counter" ) ]]; then
 fi
 
 work="$(mktemp -d -t pelmora-cooling.XXXXXX)"
-xvfb_pid=""
-program_pid=""
-cleanup() {
-    for pid in "$program_pid" "$xvfb_pid"; do
-        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib/program-driver.sh
+source "$repo/scripts/lib/program-driver.sh"
+trap driver_cleanup EXIT
 
 run_program() {
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start." >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+start_xvfb
 
 # The program writes its export into its working directory: a copy of the
 # build's assets in a scratch directory keeps the build clean.
-mkdir "$work/run"
-cp -r "$build/assets" "$work/run/"
-(cd "$work/run" && SWAP_COUNTER_FILE="$work/frames" LD_PRELOAD="$counter" exec "$build/pelmora") \
-    >"$work/stdout.txt" 2>&1 &
+program_dir="$work/run"
+program_output="$work/stdout.txt"
+mkdir "$program_dir"
+cp -r "$build/assets" "$program_dir/"
+(cd "$program_dir" && SWAP_COUNTER_FILE="$program_dir/frames" LD_PRELOAD="$counter" exec "$build/pelmora") \
+    >"$program_output" 2>&1 &
 program_pid=$!
-
-presented() {
-    local count=""
-    [[ -s "$work/frames" ]] && count="$(sed -n 's/^frames=0*\([0-9][0-9]*\).*/\1/p' "$work/frames")"
-    echo "${count:-0}"
-}
-# Waits until at least $1 more frames than now have been presented.
-wait_frames() {
-    local target=$(($(presented) + $1))
-    while (($(presented) < target)); do
-        kill -0 "$program_pid" 2>/dev/null || { echo "The program ended early:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
-        sleep 0.05
-    done
-}
-# A press: down for two frames, up for two more.
-press() {
-    xdotool keydown "$1"
-    wait_frames 2
-    xdotool keyup "$1"
-    wait_frames 2
-}
-
-window=""
-for _ in $(seq 1 300); do
-    window="$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || { echo "No Pelmora window." >&2; cat "$work/stdout.txt" >&2; exit 1; }
-wait_frames 2
+find_window
 
 # The window opens at 455 x 256 pixels, one cell each: the centre cell is
 # (227, 128). The thermometer is pinned in the frame after the load, so its
@@ -113,11 +70,7 @@ wait_frames 2
 press k
 wait_frames "$frames"
 press e
-# Q ends the program within the frame that sees it.
-xdotool keydown q
-wait "$program_pid" || true
-program_pid=""
-xdotool keyup q
+quit_program
 
 csv="$(ls "$work"/run/pelmora-thermometers-*.csv 2>/dev/null | head -n 1 || true)"
 [[ -n "$csv" ]] || { echo "No export was written:" >&2; cat "$work/stdout.txt" >&2; exit 1; }

@@ -420,7 +420,7 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
     const bool warm = warmStartReady;
     warmStartReady = false;
     multigridSolved = false;
-    if (!multigridApplies(matrix) || !multigrid.setFinest(matrix, rowScale)) {
+    if (!multigridApplies(matrix)) {
         return false;
     }
     if (!multigridPatternKnown || matrix.nonZeros() != multigridEntries) {
@@ -429,6 +429,11 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
         multigridEntries = matrix.nonZeros();
         multigridPatternKnown = true;
         multigrid.forgetPattern();
+    }
+    // After the pattern's check: the finest rows' slots are made once per
+    // pattern, so a new one must be forgotten before they are filled.
+    if (!multigrid.setFinest(matrix, rowScale)) {
+        return false;
     }
     if (plain != hierarchyPlain) {
         // The coarse levels were made under the other row scale (powers of

@@ -75,6 +75,10 @@ public:
     // Threads the multigrid's finest sweeps may use: the step passes its
     // product's count, which measures whether a second thread pays.
     void setThreads(int count) { multigrid.setThreads(count); }
+    // The least unknowns of a multigrid level whose passes are shared out
+    // (see GridMultigrid::setThreadedFrom()); tests lower it to reach those
+    // passes on small grids.
+    void setThreadedFrom(Eigen::Index unknowns) { multigrid.setThreadedFrom(unknowns); }
     // The least unknowns a system needs for the multigrid path.
     Eigen::Index multigridFrom() const { return multigridLeast; }
     void setMultigridFrom(Eigen::Index unknowns) { multigridLeast = unknowns; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -34,10 +36,11 @@ double entryAt(const RowsView& m, int k)
 // Eigen would run on every core, whose barriers cost more than the product
 // on a busy machine.
 template <bool add, bool weighted>
-void multiplyRows(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y)
+void multiplyRows(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y, int threads)
 {
     const double* in = x.data();
     double* out = y.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (Eigen::Index i = 0; i < rows; ++i) {
         double sum = 0.0;
         for (int k = m.outer[i]; k < m.outer[i + 1]; ++k) {
@@ -48,12 +51,12 @@ void multiplyRows(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x
 }
 
 template <bool add>
-void multiply(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y)
+void multiply(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x, Eigen::VectorXd& y, int threads = 1)
 {
     if (m.weight != nullptr) {
-        multiplyRows<add, true>(m, rows, x, y);
+        multiplyRows<add, true>(m, rows, x, y, threads);
     } else {
-        multiplyRows<add, false>(m, rows, x, y);
+        multiplyRows<add, false>(m, rows, x, y, threads);
     }
 }
 
@@ -101,6 +104,95 @@ void sweepFromZero(const RowsView& a, const std::vector<double>& inverseDiagonal
     }
 }
 
+// A coarse level split in two halves of columns with a band of rows
+// between them (see GridMultigrid::findBand()): its sweeps relax the left
+// half and the right half side by side, then the band; the sweep back
+// relaxes the band, then both halves, each row order reversed, so the cycle
+// stays symmetric. Rows are in the unknowns' order: left half [0, from),
+// band [from, to), right half [to, n).
+struct Split {
+    Eigen::Index from;
+    Eigen::Index to;
+    Eigen::Index n;
+    Eigen::Index begin(int half) const { return half == 0 ? 0 : to; }
+    Eigen::Index end(int half) const { return half == 0 ? from : n; }
+};
+
+// The sweep from x = 0 in that order, and the residual it leaves: for each
+// row, what the rows relaxed after it give.
+void sweepSplitFromZero(const RowsView& a, const std::vector<double>& inverseDiagonal, const Split& split,
+                        const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual, int threads)
+{
+    double* values = x.data();
+    for (Eigen::Index i = split.from; i < split.to; ++i) {
+        values[i] = 0.0;  // the halves read the band before it is relaxed
+    }
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+    for (int half = 0; half < 2; ++half) {
+        const Eigen::Index begin = split.begin(half);
+        for (Eigen::Index i = begin; i < split.end(half); ++i) {
+            double sum = b[i];
+            // Rows of the half before this one: the band (still zero) lies
+            // below it in the order only for the right half.
+            for (int k = a.outer[i]; k < a.outer[i + 1] && a.inner[k] < i; ++k) {
+                if (a.inner[k] >= begin) {
+                    sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
+                }
+            }
+            values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+        }
+    }
+    for (Eigen::Index i = split.from; i < split.to; ++i) {
+        double sum = b[i];
+        for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+            const int j = a.inner[k];
+            if (j < i || j >= split.to) {
+                sum -= static_cast<double>(a.values[k]) * values[j];
+            }
+        }
+        values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+    }
+    double* r = residual.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (Eigen::Index i = 0; i < split.n; ++i) {
+        const bool inBand = i >= split.from && i < split.to;
+        const bool right = i >= split.to;
+        double sum = 0.0;
+        for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+            const int j = a.inner[k];
+            // A right row reaches no left one: below it lie only the band's.
+            const bool later = inBand ? (j > i && j < split.to) : (j > i || (right && j < split.to));
+            if (later) {
+                sum -= static_cast<double>(a.values[k]) * values[j];
+            }
+        }
+        r[i] = sum;
+    }
+}
+
+// The sweep back: the band, then both halves, each in reverse.
+void smoothSplitBackward(const RowsView& a, const std::vector<double>& inverseDiagonal, const Split& split,
+                         const Eigen::VectorXd& b, Eigen::VectorXd& x, int threads)
+{
+    double* values = x.data();
+    const auto relax = [&](Eigen::Index i) {
+        double sum = b[i];
+        for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+            sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
+        }
+        values[i] += sum * inverseDiagonal[static_cast<std::size_t>(i)];
+    };
+    for (Eigen::Index i = split.to - 1; i >= split.from; --i) {
+        relax(i);
+    }
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+    for (int half = 0; half < 2; ++half) {
+        for (Eigen::Index i = split.end(half) - 1; i >= split.begin(half); --i) {
+            relax(i);
+        }
+    }
+}
+
 template <bool forward>
 void smooth(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
             Eigen::VectorXd& x)
@@ -143,6 +235,7 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
     levels.clear();
     isBuilt = false;
     patternsMade = false;
+    fiveShapeKnown = false;
     std::vector<std::int32_t> columns = column;
     std::vector<std::int32_t> rows = row;
     colour.resize(column.size());
@@ -155,6 +248,9 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
         levels.emplace_back();
         const auto n = static_cast<Eigen::Index>(columns.size());
         levels.back().size = n;
+        if (levels.size() > 1) {
+            levels.back().column = columns;
+        }
         if (n <= coarsestSize || levels.size() >= maximumLevels) {
             break;
         }
@@ -276,6 +372,7 @@ bool GridMultigrid::makeCoarseOperator(std::size_t index)
         }
         c.values.assign(c.inner.size(), 0.0f);
         coarse.a = viewOf(c);
+        findBand(coarse);
     }
     for (std::size_t I = 0; I < n; ++I) {
         for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
@@ -299,6 +396,37 @@ bool GridMultigrid::makeCoarseOperator(std::size_t index)
     return true;
 }
 
+// Splits a large coarse level in two halves of columns with a band between
+// them as wide as its operator reaches, so that no row of one half reads a
+// row of the other: their sweeps can run side by side. The split depends on
+// the level alone, not on the threads, so every count gives the same result.
+void GridMultigrid::findBand(Level& level) const
+{
+    level.bandFrom = 0;
+    level.bandTo = 0;
+    const auto n = static_cast<std::size_t>(level.size);
+    if (level.size < threadedLeast || level.column.size() != n) {
+        return;
+    }
+    std::int32_t reach = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = level.a.outer[i]; k < level.a.outer[i + 1]; ++k) {
+            reach = std::max(reach, std::abs(level.column[i] - level.column[static_cast<std::size_t>(level.a.inner[k])]));
+        }
+    }
+    const std::int32_t middle = (level.column.back() + 1) / 2;
+    const auto firstAt = [&level](std::int32_t column) {
+        return static_cast<Eigen::Index>(
+            std::lower_bound(level.column.begin(), level.column.end(), column) - level.column.begin());
+    };
+    const Eigen::Index from = firstAt(middle - reach);
+    const Eigen::Index to = firstAt(middle + reach);
+    if (from > 0 && to < level.size && from < to) {
+        level.bandFrom = from;
+        level.bandTo = to;
+    }
+}
+
 bool GridMultigrid::setFinest(const Eigen::SparseMatrix<float>& matrix, const Eigen::VectorXd& rowScale)
 {
     if (levels.empty() || matrix.rows() != levels.front().size || matrix.cols() != matrix.rows() ||
@@ -319,23 +447,62 @@ bool GridMultigrid::setFinest(const Eigen::SparseMatrix<float>& matrix, const Ei
 // The finest operator as rows of five, this frame's values: the rows of the
 // step's matrix (its own floats, so exact), each scaled by its row's weight
 // as it is read. The caller keeps the compressed rows in use where a row does
-// not fit (more than two entries on a side, or one more than 65535 unknowns
-// away) or a scaled diagonal is not positive.
+// not fit (see makeFiveShape()) or a scaled diagonal is not positive.
 void GridMultigrid::makeFiveEntries()
 {
     const RowsView& a = levels.front().a;
     const auto n = static_cast<std::size_t>(levels.front().size);
+    const auto entries = static_cast<std::size_t>(n == 0 ? 0 : a.outer[n]);
+    if (!fiveShapeKnown || fiveSlot.size() != entries) {
+        makeFiveShape();
+        fiveShapeKnown = true;
+    }
     finestFive = false;
+    if (!fiveFits) {
+        return;
+    }
+    // Where in its row each slot's float lies.
+    static constexpr std::size_t slotOffset[5] = {
+        offsetof(FiveEntries, diagonal), offsetof(FiveEntries, lower), offsetof(FiveEntries, lower) + sizeof(float),
+        offsetof(FiveEntries, upper), offsetof(FiveEntries, upper) + sizeof(float)};
+    // Every entry has a slot of its own, so the columns can be shared out.
+    auto* bytes = reinterpret_cast<unsigned char*>(five.data());
+    const auto columns = static_cast<Eigen::Index>(n);
+    const int count = columns >= threadedLeast ? threads : 1;
+#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
+    for (Eigen::Index c = 0; c < columns; ++c) {
+        for (int k = a.outer[c]; k < a.outer[c + 1]; ++k) {
+            const auto row = static_cast<std::size_t>(a.inner[k]);
+            std::memcpy(bytes + row * sizeof(FiveEntries) + slotOffset[fiveSlot[static_cast<std::size_t>(k)]],
+                        &a.values[k], sizeof(float));
+        }
+    }
+    bool positive = true;
+#pragma omp parallel for schedule(static) num_threads(count) if (count > 1) reduction(&& : positive)
+    for (Eigen::Index i = 0; i < columns; ++i) {
+        const double diagonal = a.weight[i] * static_cast<double>(five[static_cast<std::size_t>(i)].diagonal);
+        positive = positive && diagonal > 0.0 && std::isfinite(diagonal);
+    }
+    finestFive = positive;
+}
+
+// Which slot of its row each entry of the matrix fills, the distances and
+// the colours: once per pattern. A row fits where it has at most two entries
+// on either side of the diagonal, each at most 65535 unknowns away, all of
+// the other colour (a grid's neighbours).
+void GridMultigrid::makeFiveShape()
+{
+    const RowsView& a = levels.front().a;
+    const auto n = static_cast<std::size_t>(levels.front().size);
+    fiveFits = false;
     five.resize(n);
-    sides.assign(n, 0);
     const FiveEntries empty{0.0f, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, {1, 1}, {1, 1}};
     std::fill(five.begin(), five.end(), empty);
-    if (colour.size() != n) {
+    fiveSlot.assign(n == 0 ? 0 : static_cast<std::size_t>(a.outer[n]), 0);
+    if (colour.size() != n || n == 0) {
         return;
     }
-    if (n == 0) {
-        return;
-    }
+    std::vector<std::uint8_t> sides(n, 0);  // low nibble: entries left of the diagonal so far; high: right
     five.front().below[0] = five.front().below[1] = 0;
     five.back().above[0] = five.back().above[1] = 0;
     // Column c of the column-major matrix gives row r its entry for c.
@@ -343,23 +510,22 @@ void GridMultigrid::makeFiveEntries()
         for (int k = a.outer[c]; k < a.outer[c + 1]; ++k) {
             const auto r = static_cast<std::size_t>(a.inner[k]);
             FiveEntries& e = five[r];
-            const float value = a.values[k];
+            std::uint8_t& slot = fiveSlot[static_cast<std::size_t>(k)];
             if (r == c) {
-                e.diagonal = value;
+                slot = 0;
                 continue;
             }
             if (colour[r] == colour[c]) {
                 return;  // not a grid's neighbours: no red-black order
             }
-            // Low nibble: entries left of the diagonal so far; high: right.
             const int lower = sides[r] & 0x0f;
             const int upper = sides[r] >> 4;
             if (c < r && lower < 2 && r - c <= 65535) {
-                e.lower[lower] = value;
+                slot = static_cast<std::uint8_t>(1 + lower);
                 e.below[lower] = static_cast<std::uint16_t>(r - c);
                 ++sides[r];
             } else if (c > r && upper < 2 && c - r <= 65535) {
-                e.upper[upper] = value;
+                slot = static_cast<std::uint8_t>(3 + upper);
                 e.above[upper] = static_cast<std::uint16_t>(c - r);
                 sides[r] = static_cast<std::uint8_t>(sides[r] + 0x10);
             } else {
@@ -368,13 +534,9 @@ void GridMultigrid::makeFiveEntries()
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const double diagonal = a.weight[i] * static_cast<double>(five[i].diagonal);
-        if (!(diagonal > 0.0) || !std::isfinite(diagonal)) {
-            return;
-        }
         five[i].colour = colour[i];
     }
-    finestFive = true;
+    fiveFits = true;
 }
 
 double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& y) const
@@ -384,18 +546,25 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
     const double* weight = levels.front().a.weight;
     const double* in = x.data();
     double* out = y.data();
-    double dot = 0.0;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const FiveEntries& e = five[static_cast<std::size_t>(i)];
-        const double sum = static_cast<double>(e.diagonal) * in[i] +
-                           static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
-                           static_cast<double>(e.lower[1]) * in[i - e.below[1]] +
-                           static_cast<double>(e.upper[0]) * in[i + e.above[0]] +
-                           static_cast<double>(e.upper[1]) * in[i + e.above[1]];
-        out[i] = weight[i] * sum;
-        dot += in[i] * out[i];
+    // x . y in two fixed halves, added in order: the same on any count.
+    double halves[2] = {0.0, 0.0};
+    const int count = n >= threadedLeast ? threads : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(count) if (count > 1)
+    for (int half = 0; half < 2; ++half) {
+        double dot = 0.0;
+        for (Eigen::Index i = half == 0 ? 0 : n / 2; i < (half == 0 ? n / 2 : n); ++i) {
+            const FiveEntries& e = five[static_cast<std::size_t>(i)];
+            const double sum = static_cast<double>(e.diagonal) * in[i] +
+                               static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
+                               static_cast<double>(e.lower[1]) * in[i - e.below[1]] +
+                               static_cast<double>(e.upper[0]) * in[i + e.above[0]] +
+                               static_cast<double>(e.upper[1]) * in[i + e.above[1]];
+            out[i] = weight[i] * sum;
+            dot += in[i] * out[i];
+        }
+        halves[half] = dot;
     }
-    return dot;
+    return halves[0] + halves[1];
 }
 
 namespace {
@@ -521,19 +690,26 @@ void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::Ve
         return;
     }
     const bool useFive = index == 0 && finestFive;
+    const bool split = index > 0 && level.bandTo > 0;
+    const Split halves{level.bandFrom, level.bandTo, level.size};
     if (useFive) {
         sweepFiveFromZero(b, x, level.residual);
+    } else if (split) {
+        sweepSplitFromZero(level.a, level.inverseDiagonal, halves, b, x, level.residual, threads);
     } else if (level.a.weight != nullptr) {
         sweepFromZero<true>(level.a, level.inverseDiagonal, b, x, level.residual);
     } else {
         sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
     }
     Level& coarse = levels[index + 1];
-    multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b);
+    const int transferThreads = level.size >= threadedLeast ? threads : 1;
+    multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b, transferThreads);
     cycle(index + 1, coarse.b, coarse.x);
-    multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x);
+    multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x, transferThreads);
     if (useFive) {
         smoothFiveBackward(b, x);
+    } else if (split) {
+        smoothSplitBackward(level.a, level.inverseDiagonal, halves, b, x, threads);
     } else {
         smooth<false>(level.a, level.inverseDiagonal, b, x);
     }

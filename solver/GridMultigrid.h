@@ -55,6 +55,7 @@ public:
     {
         isBuilt = false;
         patternsMade = false;
+        fiveShapeKnown = false;
     }
 
     // correction = B residual, B one V-cycle from a zero guess.
@@ -71,9 +72,17 @@ public:
 
     int levelCount() const { return static_cast<int>(levels.size()); }
 
-    // Threads for the finest level's red-black sweeps. Rows of one colour
-    // never read each other, so the result is the same on any count.
+    // Threads for the passes of the finest and the larger coarse levels:
+    // the finest level's red-black sweeps (rows of one colour never read
+    // each other), the transfers, and the coarse sweeps' two halves (see
+    // findBand()). The result is the same on any count.
     void setThreads(int count) { threads = count > 1 ? count : 1; }
+    // The least unknowns a level needs for its passes to be shared out and
+    // its sweeps split (below, the threads' meeting costs more than the
+    // pass). The split depends on it, so it changes the result's rounding;
+    // set it before the first build.
+    static constexpr Eigen::Index defaultThreadedFrom = 20000;
+    void setThreadedFrom(Eigen::Index unknowns) { threadedLeast = unknowns; }
 
     // Compressed rows.
     struct Rows {
@@ -121,12 +130,20 @@ private:
         Eigen::VectorXd x;
         Eigen::VectorXd b;
         Eigen::VectorXd residual;
+        // A coarse level's cells' columns (rows of the unknowns' order are
+        // column after column), and the band of rows [bandFrom, bandTo)
+        // between its two halves of columns; bandTo 0: not split.
+        std::vector<std::int32_t> column;
+        Eigen::Index bandFrom = 0;
+        Eigen::Index bandTo = 0;
     };
 
     bool makeCoarseOperator(std::size_t index);
+    void findBand(Level& level) const;
     void cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x);
 
     void makeFiveEntries();
+    void makeFiveShape();
     void sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const;
     void smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const;
     // Rows of one colour solved for their own unknowns, the others as they stand.
@@ -134,10 +151,15 @@ private:
 
     std::vector<Level> levels;
     std::vector<FiveEntries> five;
-    std::vector<std::uint8_t> sides;  // makeFiveEntries()'s counts per row
+    // Per entry of the finest matrix, the slot of its row it fills: 0 the
+    // diagonal, 1 and 2 lower, 3 and 4 upper. Made with the pattern.
+    std::vector<std::uint8_t> fiveSlot;
+    bool fiveShapeKnown = false;
+    bool fiveFits = false;
     std::vector<std::uint8_t> colour;  // of the finest level's unknowns
     bool finestFive = false;
     int threads = 1;
+    Eigen::Index threadedLeast = defaultThreadedFrom;
     Eigen::SparseLU<Eigen::SparseMatrix<double>> coarsest;
     // The Galerkin products' work space: a dense row and its marks.
     std::vector<double> accumulator;

@@ -2,7 +2,9 @@
 // solve of the step's assembled system, on plain and mixed plates, at a tiny
 // time step and at time step 0, over held frames that reuse the hierarchy;
 // and no answer where the system has none.
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "materials/MaterialFolder.h"
 #include "sim/PlateEditing.h"
 #include "solver/ConductionSolver.h"
+#include "solver/GridMultigrid.h"
 #include "AssembledSystem.h"
 #include "GridChecks.h"
 #include "RecordingSink.h"
@@ -68,7 +71,9 @@ class MultigridFallback : public ::testing::TestWithParam<MultigridCase> {};
 // neighbours (halved rows make the matrix symmetric); the strips make faces
 // weigh by the conductivities (nearly symmetric, BiCGSTAB). Each of five
 // frames stays within 1e-7 K of sparse LU's solution of that frame's system,
-// and the hierarchy made at the first frame serves all of them.
+// and the hierarchy made at the first frame serves all of them. The two
+// largest coarse levels are split for side-by-side sweeps here (on the
+// default grid only the largest is), so that the split's order is checked.
 TEST_P(MultigridFallback, MatchesAnIndependentSolveFrameAfterFrame)
 {
     const MultigridCase& c = GetParam();
@@ -83,6 +88,7 @@ TEST_P(MultigridFallback, MatchesAnIndependentSolveFrameAfterFrame)
     }
     ConductionSolver solver;
     solver.fallback().setMultigridFrom(10000);
+    solver.fallback().setThreadedFrom(2000);
     solver.setIterationCap(0);  // the fallback every frame
     solver.setTimeStep(c.steadyState ? 0.0f : downThreeTimes());
     for (int frame = 1; frame <= 5; ++frame) {
@@ -106,10 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MultigridCase{"MixedSteadyState", 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The finest level's red-black sweeps run on the product's threads. Rows of
-// one colour never read each other, so every thread count must give the
-// same bits, frame after frame (a sweep that let rows of both colours run
-// together would depend on where the threads' shares begin).
+// The cycle's passes run on the product's threads: the finest level's
+// red-black sweeps, the transfers, the products and the split coarse
+// sweeps. Every thread count must give the same bits, frame after frame (a
+// sweep that let rows of both colours, or both halves of a coarse level and
+// its band, run together would depend on where the threads' shares begin).
 TEST(MultigridFallbackThreads, EveryThreadCountGivesTheSameSolution)
 {
     std::vector<Eigen::VectorXd> solutions;
@@ -121,6 +128,7 @@ TEST(MultigridFallbackThreads, EveryThreadCountGivesTheSameSolution)
         RowParallelMatrix::fixThreadCount(threads);
         ConductionSolver solver;
         solver.fallback().setMultigridFrom(10000);
+        solver.fallback().setThreadedFrom(2000);
         solver.setIterationCap(0);
         solver.setTimeStep(downThreeTimes());
         for (int frame = 1; frame <= 3; ++frame) {
@@ -186,6 +194,80 @@ TEST(MultigridFallbackSingular, InsulatedPlateAtTimeStepZeroHasNoSolution)
     EXPECT_FALSE(solver.lastStep().solved);
     EXPECT_NE(said.text(), "");
     EXPECT_TRUE(pelmora::testing::sameCell(grid[40][40], start[40][40]));
+}
+
+// Conjugate gradients need the V-cycle B to be symmetric where the matrix
+// is: u . B v = v . B u. A five-point matrix with varying weights on a grid
+// with a fixed wall part-way across (cells missing from the layout), its
+// large coarse levels split for side-by-side sweeps, on one and on two
+// threads: a sweep back that did not retrace the sweep forward (the band
+// before the halves, each in reverse) would break the symmetry far above
+// rounding.
+TEST(MultigridCycle, IsSymmetricForASymmetricMatrix)
+{
+    constexpr int width = 160;
+    constexpr int height = 100;
+    std::vector<std::vector<std::int32_t>> unknownAt(width, std::vector<std::int32_t>(height, -1));
+    std::vector<std::int32_t> columns;
+    std::vector<std::int32_t> rows;
+    for (int i = 0; i < width; ++i) {
+        for (int j = 0; j < height; ++j) {
+            if (i == width / 3 && j > 8) {
+                continue;  // a wall with a gap at the bottom
+            }
+            unknownAt[i][j] = static_cast<std::int32_t>(columns.size());
+            columns.push_back(i);
+            rows.push_back(j);
+        }
+    }
+    const auto n = static_cast<Eigen::Index>(columns.size());
+    // Face weights from a fixed pseudo-random sequence, each face's weight
+    // written into both of its rows: symmetric by construction.
+    std::srand(7u);
+    std::vector<Eigen::Triplet<float>> entries;
+    std::vector<float> diagonal(static_cast<std::size_t>(n), 1e-3f);
+    for (int i = 0; i < width; ++i) {
+        for (int j = 0; j < height; ++j) {
+            const std::int32_t p = unknownAt[i][j];
+            for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                if (p < 0 || i + di >= width || j + dj >= height || unknownAt[i + di][j + dj] < 0) {
+                    continue;
+                }
+                const std::int32_t q = unknownAt[i + di][j + dj];
+                const float w = 0.25f + 0.5f * static_cast<float>(std::rand() % 1000) / 1000.0f;
+                entries.emplace_back(p, q, -w);
+                entries.emplace_back(q, p, -w);
+                diagonal[static_cast<std::size_t>(p)] += w;
+                diagonal[static_cast<std::size_t>(q)] += w;
+            }
+        }
+    }
+    for (Eigen::Index p = 0; p < n; ++p) {
+        entries.emplace_back(p, p, diagonal[static_cast<std::size_t>(p)]);
+    }
+    Eigen::SparseMatrix<float> matrix(n, n);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    matrix.makeCompressed();
+    const Eigen::VectorXd scale = Eigen::VectorXd::Ones(n);
+    const Eigen::VectorXd u = Eigen::VectorXd::Random(n);
+    const Eigen::VectorXd v = Eigen::VectorXd::Random(n);
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        GridMultigrid cycle;
+        cycle.setThreadedFrom(500);
+        cycle.setThreads(threads);
+        cycle.setLayout(columns, rows);
+        ASSERT_TRUE(cycle.setFinest(matrix, scale));
+        ASSERT_TRUE(cycle.build());
+        ASSERT_GE(cycle.levelCount(), 4);
+        Eigen::VectorXd bu;
+        Eigen::VectorXd bv;
+        cycle.apply(u, bu);
+        cycle.apply(v, bv);
+        const double uBv = u.dot(bv);
+        EXPECT_LT(std::abs(uBv - v.dot(bu)), 1e-12 * u.norm() * bv.norm());
+        EXPECT_GT(u.dot(bu), 0.0);  // and positive
+    }
 }
 
 } // namespace

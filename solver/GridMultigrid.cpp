@@ -1,5 +1,7 @@
 #include "GridMultigrid.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -32,6 +34,40 @@ double entryAt(const RowsView& m, int k)
     return value;
 }
 
+// Calls body(begin, end) over the rows [0, n): at once on this thread where
+// `threads` is 1 (an OpenMP region, even of one thread, would cost the loop
+// inside it its optimisation), else in consecutive shares on that many.
+// Only for rows that do not read each other's results.
+template <typename Body>
+void shareRows(Eigen::Index n, int threads, const Body& body)
+{
+    if (threads <= 1) {
+        body(Eigen::Index{0}, n);
+        return;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        const Eigen::Index count = omp_get_num_threads();
+        const Eigen::Index thread = omp_get_thread_num();
+        body(n * thread / count, n * (thread + 1) / count);
+    }
+}
+
+// Calls body(0) and body(1): side by side where there are two threads.
+template <typename Body>
+void bothHalves(int threads, const Body& body)
+{
+    if (threads <= 1) {
+        body(0);
+        body(1);
+        return;
+    }
+#pragma omp parallel num_threads(2)
+    for (int half = omp_get_thread_num(); half < 2; half += omp_get_num_threads()) {
+        body(half);
+    }
+}
+
 // y = M x, or y += M x, row by row on this thread: a row-major product in
 // Eigen would run on every core, whose barriers cost more than the product
 // on a busy machine.
@@ -40,14 +76,15 @@ void multiplyRows(const RowsView& m, Eigen::Index rows, const Eigen::VectorXd& x
 {
     const double* in = x.data();
     double* out = y.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (Eigen::Index i = 0; i < rows; ++i) {
-        double sum = 0.0;
-        for (int k = m.outer[i]; k < m.outer[i + 1]; ++k) {
-            sum += entryAt<weighted>(m, k) * in[m.inner[k]];
+    shareRows(rows, threads, [&m, in, out](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            double sum = 0.0;
+            for (int k = m.outer[i]; k < m.outer[i + 1]; ++k) {
+                sum += entryAt<weighted>(m, k) * in[m.inner[k]];
+            }
+            out[i] = add ? out[i] + sum : sum;
         }
-        out[i] = add ? out[i] + sum : sum;
-    }
+    });
 }
 
 template <bool add>
@@ -124,50 +161,59 @@ void sweepSplitFromZero(const RowsView& a, const std::vector<double>& inverseDia
                         const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual, int threads)
 {
     double* values = x.data();
+    const double* rhs = b.data();
+    const double* inverse = inverseDiagonal.data();
     for (Eigen::Index i = split.from; i < split.to; ++i) {
-        values[i] = 0.0;  // the halves read the band before it is relaxed
+        values[i] = 0.0;  // the right half reads the band before it is relaxed
     }
-#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
-    for (int half = 0; half < 2; ++half) {
+    bothHalves(threads, [&a, &split, values, rhs, inverse](int half) {
         const Eigen::Index begin = split.begin(half);
         for (Eigen::Index i = begin; i < split.end(half); ++i) {
-            double sum = b[i];
-            // Rows of the half before this one: the band (still zero) lies
-            // below it in the order only for the right half.
-            for (int k = a.outer[i]; k < a.outer[i + 1] && a.inner[k] < i; ++k) {
-                if (a.inner[k] >= begin) {
-                    sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
-                }
+            // The half's rows before this one; a right row's first entries
+            // are the band's, still zero.
+            int k = a.outer[i];
+            while (a.inner[k] < begin) {
+                ++k;
             }
-            values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+            double sum = rhs[i];
+            for (; a.inner[k] < i; ++k) {
+                sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
+            }
+            values[i] = sum * inverse[i];
         }
-    }
+    });
     for (Eigen::Index i = split.from; i < split.to; ++i) {
-        double sum = b[i];
+        double sum = rhs[i];
         for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
             const int j = a.inner[k];
             if (j < i || j >= split.to) {
                 sum -= static_cast<double>(a.values[k]) * values[j];
             }
         }
-        values[i] = sum * inverseDiagonal[static_cast<std::size_t>(i)];
+        values[i] = sum * inverse[i];
     }
     double* r = residual.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (Eigen::Index i = 0; i < split.n; ++i) {
-        const bool inBand = i >= split.from && i < split.to;
-        const bool right = i >= split.to;
-        double sum = 0.0;
-        for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
-            const int j = a.inner[k];
-            // A right row reaches no left one: below it lie only the band's.
-            const bool later = inBand ? (j > i && j < split.to) : (j > i || (right && j < split.to));
-            if (later) {
-                sum -= static_cast<double>(a.values[k]) * values[j];
+    shareRows(split.n, threads, [&a, &split, values, r](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            double sum = 0.0;
+            int k = a.outer[i + 1] - 1;
+            if (i >= split.from && i < split.to) {
+                while (a.inner[k] >= split.to) {
+                    --k;  // the right half's, relaxed before the band
+                }
+            } else if (i >= split.to) {
+                // The band, relaxed after the halves: a right row's first
+                // entries (it reaches no left row).
+                for (int first = a.outer[i]; a.inner[first] < split.to; ++first) {
+                    sum -= static_cast<double>(a.values[first]) * values[a.inner[first]];
+                }
             }
+            for (; k >= a.outer[i] && a.inner[k] > i; --k) {
+                sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
+            }
+            r[i] = sum;
         }
-        r[i] = sum;
-    }
+    });
 }
 
 // The sweep back: the band, then both halves, each in reverse.
@@ -175,22 +221,23 @@ void smoothSplitBackward(const RowsView& a, const std::vector<double>& inverseDi
                          const Eigen::VectorXd& b, Eigen::VectorXd& x, int threads)
 {
     double* values = x.data();
-    const auto relax = [&](Eigen::Index i) {
-        double sum = b[i];
+    const double* rhs = b.data();
+    const double* inverse = inverseDiagonal.data();
+    const auto relax = [&a, values, rhs, inverse](Eigen::Index i) {
+        double sum = rhs[i];
         for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
             sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
         }
-        values[i] += sum * inverseDiagonal[static_cast<std::size_t>(i)];
+        values[i] += sum * inverse[i];
     };
     for (Eigen::Index i = split.to - 1; i >= split.from; --i) {
         relax(i);
     }
-#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
-    for (int half = 0; half < 2; ++half) {
+    bothHalves(threads, [&split, &relax](int half) {
         for (Eigen::Index i = split.end(half) - 1; i >= split.begin(half); --i) {
             relax(i);
         }
-    }
+    });
 }
 
 template <bool forward>
@@ -469,19 +516,17 @@ void GridMultigrid::makeFiveEntries()
     auto* bytes = reinterpret_cast<unsigned char*>(five.data());
     const auto columns = static_cast<Eigen::Index>(n);
     const int count = columns >= threadedLeast ? threads : 1;
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-    for (Eigen::Index c = 0; c < columns; ++c) {
-        for (int k = a.outer[c]; k < a.outer[c + 1]; ++k) {
+    const std::uint8_t* slot = fiveSlot.data();
+    shareRows(columns, count, [&a, bytes, slot](Eigen::Index begin, Eigen::Index end) {
+        for (int k = a.outer[begin]; k < a.outer[end]; ++k) {
             const auto row = static_cast<std::size_t>(a.inner[k]);
-            std::memcpy(bytes + row * sizeof(FiveEntries) + slotOffset[fiveSlot[static_cast<std::size_t>(k)]],
-                        &a.values[k], sizeof(float));
+            std::memcpy(bytes + row * sizeof(FiveEntries) + slotOffset[slot[k]], &a.values[k], sizeof(float));
         }
-    }
+    });
     bool positive = true;
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1) reduction(&& : positive)
-    for (Eigen::Index i = 0; i < columns; ++i) {
+    for (Eigen::Index i = 0; i < columns && positive; ++i) {
         const double diagonal = a.weight[i] * static_cast<double>(five[static_cast<std::size_t>(i)].diagonal);
-        positive = positive && diagonal > 0.0 && std::isfinite(diagonal);
+        positive = diagonal > 0.0 && std::isfinite(diagonal);
     }
     finestFive = positive;
 }
@@ -548,12 +593,11 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
     double* out = y.data();
     // x . y in two fixed halves, added in order: the same on any count.
     double halves[2] = {0.0, 0.0};
-    const int count = n >= threadedLeast ? threads : 1;
-#pragma omp parallel for schedule(static, 1) num_threads(count) if (count > 1)
-    for (int half = 0; half < 2; ++half) {
+    const FiveEntries* rows = five.data();
+    bothHalves(n >= threadedLeast ? threads : 1, [n, rows, weight, in, out, &halves](int half) {
         double dot = 0.0;
         for (Eigen::Index i = half == 0 ? 0 : n / 2; i < (half == 0 ? n / 2 : n); ++i) {
-            const FiveEntries& e = five[static_cast<std::size_t>(i)];
+            const FiveEntries& e = rows[i];
             const double sum = static_cast<double>(e.diagonal) * in[i] +
                                static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
                                static_cast<double>(e.lower[1]) * in[i - e.below[1]] +
@@ -563,7 +607,7 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
             dot += in[i] * out[i];
         }
         halves[half] = dot;
-    }
+    });
     return halves[0] + halves[1];
 }
 
@@ -592,14 +636,15 @@ void GridMultigrid::relaxColour(std::uint8_t which, const Eigen::VectorXd& b, Ei
     const double* rhs = b.data();
     double* values = x.data();
     const FiveEntries* rows = five.data();
-    const int count = threads;
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const FiveEntries& e = rows[i];
-        if (e.colour == which) {
-            values[i] = (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
+    shareRows(n, threads, [which, weight, rhs, values, rows](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            const FiveEntries& e = rows[i];
+            if (e.colour == which) {
+                values[i] =
+                    (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
+            }
         }
-    }
+    });
 }
 
 // The sweep from zero: red rows see zeros around them; black rows see the
@@ -613,18 +658,19 @@ void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd&
     double* values = x.data();
     double* r = residual.data();
     const FiveEntries* rows = five.data();
-    const int count = threads;
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const FiveEntries& e = rows[i];
-        values[i] = e.colour == 0 ? rhs[i] / (weight[i] * static_cast<double>(e.diagonal)) : 0.0;
-    }
+    shareRows(n, threads, [weight, rhs, values, rows](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            const FiveEntries& e = rows[i];
+            values[i] = e.colour == 0 ? rhs[i] / (weight[i] * static_cast<double>(e.diagonal)) : 0.0;
+        }
+    });
     relaxColour(1, b, x);
-#pragma omp parallel for schedule(static) num_threads(count) if (count > 1)
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const FiveEntries& e = rows[i];
-        r[i] = e.colour == 0 ? -weight[i] * neighbourSum(e, values, i) : 0.0;
-    }
+    shareRows(n, threads, [weight, values, r, rows](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            const FiveEntries& e = rows[i];
+            r[i] = e.colour == 0 ? -weight[i] * neighbourSum(e, values, i) : 0.0;
+        }
+    });
 }
 
 // The sweep back: black rows, then red, the forward sweep's order reversed,

@@ -1,9 +1,12 @@
 #include "DirectSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <Eigen/IterativeLinearSolvers>
+
+#include "ThreadShares.h"
 
 namespace {
 
@@ -51,18 +54,76 @@ void scaledProduct(const DirectSolver::FloatMatrix& a, const Eigen::VectorXd& we
 
 // x += factor v, and the largest change, in one pass and no vector of its
 // own; NaN where a change is NaN.
-double addScaled(Eigen::VectorXd& x, double factor, const Eigen::VectorXd& v)
+double addScaled(Eigen::VectorXd& x, double factor, const Eigen::VectorXd& v, int threads = 1)
 {
-    double largest = 0.0;
     double* to = x.data();
     const double* from = v.data();
-    for (Eigen::Index i = 0; i < x.size(); ++i) {
-        const double change = factor * from[i];
-        to[i] += change;
-        const double size = std::fabs(change);
-        largest = size <= largest ? largest : size;
-    }
-    return largest;
+    // The largest change of each half; one that is not a number stays so.
+    const Eigen::Index n = x.size();
+    std::array<double, 2> largest{};
+    bothHalves(threads, [=, &largest](int half) {
+        double most = 0.0;
+        for (Eigen::Index i = half == 0 ? 0 : n / 2; i < (half == 0 ? n / 2 : n); ++i) {
+            const double change = factor * from[i];
+            to[i] += change;
+            const double size = std::fabs(change);
+            most = size <= most || std::isnan(most) ? most : size;
+        }
+        largest[static_cast<std::size_t>(half)] = most;
+    });
+    return largest[0] >= largest[1] || std::isnan(largest[0]) ? largest[0] : largest[1];
+}
+
+// The vector passes of the multigrid iterations, each on `threads` with the
+// same result on any count (see ThreadShares.h).
+
+// r -= factor v; returns r . r and r . s.
+std::array<double, 2> subtractScaled(Eigen::VectorXd& r, double factor, const Eigen::VectorXd& v,
+                                     const Eigen::VectorXd& s, int threads)
+{
+    double* to = r.data();
+    const double* from = v.data();
+    const double* shadow = s.data();
+    return sumsInHalves<2>(r.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        double squares = 0.0;
+        double dot = 0.0;
+        for (Eigen::Index i = begin; i < end; ++i) {
+            to[i] -= factor * from[i];
+            squares += to[i] * to[i];
+            dot += to[i] * shadow[i];
+        }
+        return std::array<double, 2>{squares, dot};
+    });
+}
+
+// a . b and a . a.
+std::array<double, 2> dotAndSquares(const Eigen::VectorXd& a, const Eigen::VectorXd& b, int threads)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    return sumsInHalves<2>(a.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        double dot = 0.0;
+        double squares = 0.0;
+        for (Eigen::Index i = begin; i < end; ++i) {
+            dot += x[i] * y[i];
+            squares += x[i] * x[i];
+        }
+        return std::array<double, 2>{dot, squares};
+    });
+}
+
+// p = r + beta (p - omega v).
+void updateDirection(Eigen::VectorXd& p, const Eigen::VectorXd& r, double beta, double omega,
+                     const Eigen::VectorXd& v, int threads)
+{
+    double* to = p.data();
+    const double* residual = r.data();
+    const double* product = v.data();
+    shareRows(p.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            to[i] = residual[i] + beta * (to[i] - omega * product[i]);
+        }
+    });
 }
 
 bool allFinite(const DirectSolver::FloatMatrix& matrix)
@@ -482,6 +543,7 @@ bool DirectSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::Vect
 bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale)
 {
     startFromLastResult();
+    const int threads = multigrid.threadsFor(result.size());
     const bool five = multigrid.fivePoint();
     if (five) {
         multigrid.multiplyFinest(result, product);
@@ -505,17 +567,18 @@ bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const 
             curvature = direction.dot(product);
         }
         const double alpha = rho / curvature;
-        const double largest = addScaled(result, alpha, direction);
+        const double largest = addScaled(result, alpha, direction, threads);
         if (!std::isfinite(largest)) {
             return false;
         }
         if (largest <= correctionLimit) {
             return true;
         }
-        residual -= alpha * product;
+        subtractScaled(residual, alpha, product, residual, threads);
         multigrid.apply(residual, preconditioned);
-        const double nextRho = residual.dot(preconditioned);
-        direction = preconditioned + (nextRho / rho) * direction;
+        const double nextRho = dotAndSquares(residual, preconditioned, threads)[0];
+        // d = z + (nextRho / rho) d: the direction update with v = 0.
+        updateDirection(direction, preconditioned, nextRho / rho, 0.0, preconditioned, threads);
         rho = nextRho;
     }
     return false;
@@ -542,6 +605,7 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
     if (!warm) {
         multigrid.apply(scaledRhs, result);
     }
+    const int threads = multigrid.threadsFor(result.size());
     multiply(result, product);
     residual = scaledRhs - product;
     shadow = residual;
@@ -550,39 +614,43 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
     double rho = 1.0;
     double alpha = 1.0;
     double omega = 1.0;
+    // r . r and shadow . r, kept up to date as r changes.
+    std::array<double, 2> residualSums = dotAndSquares(residual, shadow, threads);
+    residualSums = {residualSums[1], residualSums[0]};
     // From the last solution the residual alone could stop at the start
     // or soon after while the field still changes, so there the last
     // correction must be below `correctionLimit` kelvin too, as in the
     // conjugate gradients.
     const auto converged = [&](double lastChange) {
-        return !(residual.norm() > target) && (!warm || lastChange <= correctionLimit);
+        return !(std::sqrt(residualSums[0]) > target) && (!warm || lastChange <= correctionLimit);
     };
     double lastChange = warm ? std::numeric_limits<double>::infinity() : 0.0;
     for (iterationCount = 0; iterationCount < multigridIterations; ++iterationCount) {
         if (converged(lastChange)) {
             return result.allFinite();
         }
-        const double nextRho = shadow.dot(residual);
+        const double nextRho = residualSums[1];
         if (nextRho == 0.0 || omega == 0.0 || !std::isfinite(nextRho)) {
             return false;  // a breakdown: the factorisations take over
         }
         const double beta = (nextRho / rho) * (alpha / omega);
         rho = nextRho;
-        direction = residual + beta * (direction - omega * product);
+        updateDirection(direction, residual, beta, omega, product, threads);
         multigrid.apply(direction, preconditioned);
         multiply(preconditioned, product);
-        alpha = rho / shadow.dot(product);
-        lastChange = addScaled(result, alpha, preconditioned);
-        residual -= alpha * product;
+        alpha = rho / dotAndSquares(shadow, product, threads)[0];
+        lastChange = addScaled(result, alpha, preconditioned, threads);
+        residualSums = subtractScaled(residual, alpha, product, shadow, threads);
         if (converged(lastChange)) {
             ++iterationCount;
             return result.allFinite();
         }
         multigrid.apply(residual, preconditioned);
         multiply(preconditioned, correction);  // t
-        omega = correction.dot(residual) / correction.squaredNorm();
-        lastChange = std::max(lastChange, addScaled(result, omega, preconditioned));
-        residual -= omega * correction;
+        const std::array<double, 2> t = dotAndSquares(correction, residual, threads);
+        omega = t[0] / t[1];
+        lastChange = std::max(lastChange, addScaled(result, omega, preconditioned, threads));
+        residualSums = subtractScaled(residual, omega, correction, shadow, threads);
     }
     return false;
 }

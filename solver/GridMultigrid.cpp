@@ -1,11 +1,11 @@
 #include "GridMultigrid.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#include "ThreadShares.h"
 
 namespace {
 
@@ -32,40 +32,6 @@ double entryAt(const RowsView& m, int k)
         return m.weight[m.inner[k]] * value;
     }
     return value;
-}
-
-// Calls body(begin, end) over the rows [0, n): at once on this thread where
-// `threads` is 1 (an OpenMP region, even of one thread, would cost the loop
-// inside it its optimisation), else in consecutive shares on that many.
-// Only for rows that do not read each other's results.
-template <typename Body>
-void shareRows(Eigen::Index n, int threads, const Body& body)
-{
-    if (threads <= 1) {
-        body(Eigen::Index{0}, n);
-        return;
-    }
-#pragma omp parallel num_threads(threads)
-    {
-        const Eigen::Index count = omp_get_num_threads();
-        const Eigen::Index thread = omp_get_thread_num();
-        body(n * thread / count, n * (thread + 1) / count);
-    }
-}
-
-// Calls body(0) and body(1): side by side where there are two threads.
-template <typename Body>
-void bothHalves(int threads, const Body& body)
-{
-    if (threads <= 1) {
-        body(0);
-        body(1);
-        return;
-    }
-#pragma omp parallel num_threads(2)
-    for (int half = omp_get_thread_num(); half < 2; half += omp_get_num_threads()) {
-        body(half);
-    }
 }
 
 // y = M x, or y += M x, row by row on this thread: a row-major product in
@@ -592,11 +558,10 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
     const double* in = x.data();
     double* out = y.data();
     // x . y in two fixed halves, added in order: the same on any count.
-    double halves[2] = {0.0, 0.0};
     const FiveEntries* rows = five.data();
-    bothHalves(n >= threadedLeast ? threads : 1, [n, rows, weight, in, out, &halves](int half) {
+    const auto sums = sumsInHalves<1>(n, n >= threadedLeast ? threads : 1, [=](Eigen::Index begin, Eigen::Index end) {
         double dot = 0.0;
-        for (Eigen::Index i = half == 0 ? 0 : n / 2; i < (half == 0 ? n / 2 : n); ++i) {
+        for (Eigen::Index i = begin; i < end; ++i) {
             const FiveEntries& e = rows[i];
             const double sum = static_cast<double>(e.diagonal) * in[i] +
                                static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
@@ -606,9 +571,9 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
             out[i] = weight[i] * sum;
             dot += in[i] * out[i];
         }
-        halves[half] = dot;
+        return std::array<double, 1>{dot};
     });
-    return halves[0] + halves[1];
+    return sums[0];
 }
 
 namespace {

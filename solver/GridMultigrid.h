@@ -83,6 +83,8 @@ public:
     // set it before the first build.
     static constexpr Eigen::Index defaultThreadedFrom = 20000;
     void setThreadedFrom(Eigen::Index unknowns) { threadedLeast = unknowns; }
+    // The count a pass over `unknowns` rows runs on.
+    int threadsFor(Eigen::Index unknowns) const { return unknowns >= threadedLeast ? threads : 1; }
 
     // Compressed rows.
     struct Rows {

@@ -355,9 +355,8 @@ void ConductionSolver::assemble(const CellGrid& grid, const MaterialLibrary& mat
     if (patternBuilt) {
         assembleStencil<true>(grid);
     } else {
-        // Keeps its capacity, so only the first assembly on a larger grid
-        // grows it.
         triplets.clear();
+        triplets.reserve(5 * static_cast<std::size_t>(unknownCount));  // five entries a free cell, mostly
         assembleStencil<false>(grid);
     }
 }
@@ -433,6 +432,9 @@ void ConductionSolver::buildMatrix()
     tripletSlots.build(triplets, matrix);
     rowMatrix.assign(matrix);
     patternBuilt = true;
+    // Not read again until the next rebuild: its 55 MB at 1280 x 720 cells
+    // would count in every frame's memory, the fallback's included.
+    std::vector<Eigen::Triplet<float>>().swap(triplets);
 }
 
 // Attempts continue from the previous attempt's result until one reaches the

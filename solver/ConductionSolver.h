@@ -66,7 +66,8 @@ public:
     const Eigen::VectorXf& currentSolution() const { return solution; }
     // The next solve starts from `guess` instead.
     void startFrom(const Eigen::VectorXf& guess) { solution = guess; }
-    // The entries the first assembly after a rebuild listed, in order.
+    // The entries the first assembly after a rebuild listed, in order, until
+    // the matrix is built from them (buildMatrix() lets them go).
     const std::vector<Eigen::Triplet<float>>& listedEntries() const { return triplets; }
 
     const StepStatistics& lastStep() const { return statistics; }

@@ -72,8 +72,9 @@ public:
     // gives it at the first fallback after each numbering.
     bool hasLayout() const { return layoutCurrent; }
     void setLayout(const std::vector<std::vector<std::int32_t>>& numbering);
-    // Threads the multigrid's finest sweeps may use: the step passes its
-    // product's count, which measures whether a second thread pays.
+    // Threads the multigrid's passes and the iterations' vector passes may
+    // use: the step passes its product's count, which measures whether a
+    // second thread pays. Any count gives the same result.
     void setThreads(int count) { multigrid.setThreads(count); }
     // The least unknowns of a multigrid level whose passes are shared out
     // (see GridMultigrid::setThreadedFrom()); tests lower it to reach those

@@ -78,7 +78,7 @@ double addScaled(Eigen::VectorXd& x, double factor, const Eigen::VectorXd& v, in
 // same result on any count (see ThreadShares.h).
 
 // r -= factor v; returns r . r and r . s.
-std::array<double, 2> subtractScaled(Eigen::VectorXd& r, double factor, const Eigen::VectorXd& v,
+std::array<double, 2> subtractScaledWithSums(Eigen::VectorXd& r, double factor, const Eigen::VectorXd& v,
                                      const Eigen::VectorXd& s, int threads)
 {
     double* to = r.data();
@@ -112,7 +112,45 @@ std::array<double, 2> dotAndSquares(const Eigen::VectorXd& a, const Eigen::Vecto
     });
 }
 
-// p = r + beta (p - omega v).
+// r -= factor v.
+void subtractScaled(Eigen::VectorXd& r, double factor, const Eigen::VectorXd& v, int threads)
+{
+    double* to = r.data();
+    const double* from = v.data();
+    shareRows(r.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            to[i] -= factor * from[i];
+        }
+    });
+}
+
+// a . b.
+double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b, int threads)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    return sumsInHalves<1>(a.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        double sum = 0.0;
+        for (Eigen::Index i = begin; i < end; ++i) {
+            sum += x[i] * y[i];
+        }
+        return std::array<double, 1>{sum};
+    })[0];
+}
+
+// The conjugate gradients' direction: p = z + beta p.
+void updateDirection(Eigen::VectorXd& p, const Eigen::VectorXd& z, double beta, int threads)
+{
+    double* to = p.data();
+    const double* from = z.data();
+    shareRows(p.size(), threads, [=](Eigen::Index begin, Eigen::Index end) {
+        for (Eigen::Index i = begin; i < end; ++i) {
+            to[i] = from[i] + beta * to[i];
+        }
+    });
+}
+
+// BiCGSTAB's direction: p = r + beta (p - omega v).
 void updateDirection(Eigen::VectorXd& p, const Eigen::VectorXd& r, double beta, double omega,
                      const Eigen::VectorXd& v, int threads)
 {
@@ -574,11 +612,10 @@ bool DirectSolver::multigridConjugateGradients(const FloatMatrix& matrix, const 
         if (largest <= correctionLimit) {
             return true;
         }
-        subtractScaled(residual, alpha, product, residual, threads);
+        subtractScaled(residual, alpha, product, threads);
         multigrid.apply(residual, preconditioned);
-        const double nextRho = dotAndSquares(residual, preconditioned, threads)[0];
-        // d = z + (nextRho / rho) d: the direction update with v = 0.
-        updateDirection(direction, preconditioned, nextRho / rho, 0.0, preconditioned, threads);
+        const double nextRho = dot(residual, preconditioned, threads);
+        updateDirection(direction, preconditioned, nextRho / rho, threads);
         rho = nextRho;
     }
     return false;
@@ -614,9 +651,10 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
     double rho = 1.0;
     double alpha = 1.0;
     double omega = 1.0;
-    // r . r and shadow . r, kept up to date as r changes.
-    std::array<double, 2> residualSums = dotAndSquares(residual, shadow, threads);
-    residualSums = {residualSums[1], residualSums[0]};
+    // r . r and shadow . r, kept up to date as r changes (the shadow is r
+    // now).
+    const double startSquares = dot(residual, residual, threads);
+    std::array<double, 2> residualSums{startSquares, startSquares};
     // From the last solution the residual alone could stop at the start
     // or soon after while the field still changes, so there the last
     // correction must be below `correctionLimit` kelvin too, as in the
@@ -638,9 +676,9 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
         updateDirection(direction, residual, beta, omega, product, threads);
         multigrid.apply(direction, preconditioned);
         multiply(preconditioned, product);
-        alpha = rho / dotAndSquares(shadow, product, threads)[0];
+        alpha = rho / dot(shadow, product, threads);
         lastChange = addScaled(result, alpha, preconditioned, threads);
-        residualSums = subtractScaled(residual, alpha, product, shadow, threads);
+        residualSums = subtractScaledWithSums(residual, alpha, product, shadow, threads);
         if (converged(lastChange)) {
             ++iterationCount;
             return result.allFinite();
@@ -650,7 +688,7 @@ bool DirectSolver::multigridBiCGSTAB(const FloatMatrix& matrix, const Eigen::Vec
         const std::array<double, 2> t = dotAndSquares(correction, residual, threads);
         omega = t[0] / t[1];
         lastChange = std::max(lastChange, addScaled(result, omega, preconditioned, threads));
-        residualSums = subtractScaled(residual, omega, correction, shadow, threads);
+        residualSums = subtractScaledWithSums(residual, omega, correction, shadow, threads);
     }
     return false;
 }

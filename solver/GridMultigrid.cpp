@@ -481,7 +481,7 @@ void GridMultigrid::makeFiveEntries()
     // Every entry has a slot of its own, so the columns can be shared out.
     auto* bytes = reinterpret_cast<unsigned char*>(five.data());
     const auto columns = static_cast<Eigen::Index>(n);
-    const int count = columns >= threadedLeast ? threads : 1;
+    const int count = threadsFor(columns);
     const std::uint8_t* slot = fiveSlot.data();
     shareRows(columns, count, [&a, bytes, slot](Eigen::Index begin, Eigen::Index end) {
         for (int k = a.outer[begin]; k < a.outer[end]; ++k) {
@@ -559,7 +559,7 @@ double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& 
     double* out = y.data();
     // x . y in two fixed halves, added in order: the same on any count.
     const FiveEntries* rows = five.data();
-    const auto sums = sumsInHalves<1>(n, n >= threadedLeast ? threads : 1, [=](Eigen::Index begin, Eigen::Index end) {
+    const auto sums = sumsInHalves<1>(n, threadsFor(n), [=](Eigen::Index begin, Eigen::Index end) {
         double dot = 0.0;
         for (Eigen::Index i = begin; i < end; ++i) {
             const FiveEntries& e = rows[i];
@@ -713,7 +713,7 @@ void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::Ve
         sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
     }
     Level& coarse = levels[index + 1];
-    const int transferThreads = level.size >= threadedLeast ? threads : 1;
+    const int transferThreads = threadsFor(level.size);
     multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b, transferThreads);
     cycle(index + 1, coarse.b, coarse.x);
     multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x, transferThreads);

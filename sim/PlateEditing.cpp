@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -46,9 +47,34 @@ bool paintCell(Cell& cell, PaintKind kind, float hot, bool edge)
            || cell.fixedTemperature != before.fixedTemperature || cell.insulator != before.insulator;
 }
 
+// A cell's column and row, whole and possibly outside the grid.
+struct WholeCell {
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+};
+
+// Whether the segment from the centre of cell `a` to that of cell `b` touches
+// the square of cell (i, j), edges and corners included; the cell lies within
+// the segment's bounding box. With the centres at whole numbers a square
+// reaches half a cell either way, so the segment touches it when the cell's
+// centre lies across the segment's line by at most half the square's extent
+// along the line's normal: |dx (j - a.j) - dy (i - a.i)| <= (|dx| + |dy|) / 2.
+// In whole numbers, so that a segment through a corner touches all four cells
+// there, exactly; coordinates are held to 1e9, so every product fits.
+bool touchesCell(WholeCell a, WholeCell b, std::int64_t i, std::int64_t j)
+{
+    const std::int64_t dx = b.i - a.i;
+    const std::int64_t dy = b.j - a.j;
+    const std::int64_t across = dx * (j - a.j) - dy * (i - a.i);
+    const std::int64_t extent = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    // |across| is whole, so halving the extent and rounding down is exact.
+    return (across < 0 ? -across : across) <= extent / 2;
+}
+
 // Calls paint(cell, edge) for every cell of the grid whose distance from the
-// segment between the cells under `from` and `to` is at most `brushCells`;
-// returns whether any call reported a change.
+// segment between the cells under `from` and `to` is at most `brushCells`,
+// and for every cell whose square that segment touches; returns whether any
+// call reported a change.
 template <typename Paint>
 bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brushCells, Paint paint)
 {
@@ -76,6 +102,8 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brush
         return false;
     }
 
+    const WholeCell fromCell{static_cast<std::int64_t>(ax), static_cast<std::int64_t>(ay)};
+    const WholeCell toCell{static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by)};
     const double dx = bx - ax;
     const double dy = by - ay;
     const double lengthSquared = dx * dx + dy * dy;
@@ -92,7 +120,12 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brush
             }
             const double offsetX = px - (ax + along * dx);
             const double offsetY = py - (ay + along * dy);
-            if (offsetX * offsetX + offsetY * offsetY > radius * radius + distanceSlack) {
+            const bool withinRadius = offsetX * offsetX + offsetY * offsetY <= radius * radius + distanceSlack;
+            // A touched cell's centre lies at most half a diagonal from the
+            // segment, so from radius 1 on every one is within the radius.
+            if (!withinRadius
+                && !(radius == 0.0
+                     && touchesCell(fromCell, toCell, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j)))) {
                 continue;
             }
             changed = paint(column[j], isEdgeCell(i, j, columns, rows)) || changed;

@@ -37,11 +37,15 @@ struct Brush {
     int radius = brushRadius;
 };
 
-// Paints every cell whose distance from the segment between the cells under
-// `from` and `to` is at most the brush's radius (clamped to 0 to
-// maxBrushRadius): at radius 2 a disc of 13 cells when both are the same cell, and a continuous band along a fast stroke. Only cells of the
-// grid are read or written, wherever the segment lies; a non-finite point
-// paints nothing. Returns whether any cell changed; a change marks the
+// Paints every cell whose distance from the segment between the centres of
+// the cells under `from` and `to` is at most the brush's radius (clamped to 0
+// to maxBrushRadius): at radius 2 a disc of 13 cells when both are the same
+// cell, and a continuous band along a fast stroke. Every cell whose square
+// the segment touches is painted too, so that at radius 0 a stroke is a
+// 4-connected line of cells, at any slope and length (where the segment
+// passes exactly through a corner, both cells beside it); from radius 1 on
+// those cells lie within the radius already. Only cells of the grid are read
+// or written, wherever the segment lies; a non-finite point paints nothing. Returns whether any cell changed; a change marks the
 // grid, so the next conduction step rebuilds its system.
 //
 // A fixed cell is never also an insulator. A cell that becomes fixed or free

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "FieldColours.h"
+#include "GridChecks.h"
 #include "HeldDisplayConnection.h"
 #include "ImageChecks.h"
 #include "OverlayChecks.h"
 #include "ProgramFixture.h"
 #include "render/ColourLegend.h"
+#include "io/SceneFile.h"
 #include "render/HelpPanel.h"
 
 namespace {
@@ -114,6 +117,16 @@ protected:
     void movePointerAway() { movePointer(5000, 5000); }
 
     sf::Image screenshot() { return (*program)->screenshot(); }
+
+    // S, then the scene it saved, read back: every cell exactly.
+    void saveScene(Scene& saved)
+    {
+        ASSERT_NO_FATAL_FAILURE(press("s"));
+        ASSERT_TRUE((*program)->waitForOutput("Saved the scene to pelmora-scene-1.json.\n", 10s)) << output();
+        SceneReading reading = readSceneFile(directory.pathOf("pelmora-scene-1.json"));
+        ASSERT_TRUE(reading.scene) << reading.fault;
+        saved = std::move(*reading.scene);
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -772,5 +785,127 @@ TEST_F(InteractiveProgram, WheelAndBracketsChooseTheBrushItsDabPaintsAndItsOutli
     }
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Strokes at a chosen radius, read back from a saved scene. At the opening
+// size a pixel shows one cell: the stroke runs from cell `from` to cell `to`.
+
+struct RadiusStrokeCase {
+    const char* name;
+    std::vector<std::string> keys;  // pressed first: [ and ] from the default radius 2
+    int radius;
+    sf::Vector2i from;
+    sf::Vector2i to;
+};
+
+void PrintTo(const RadiusStrokeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StrokeAtRadius : public InteractiveProgram, public ::testing::WithParamInterface<RadiusStrokeCase> {};
+
+// One fast drag with the left button: its cells (the only ones fixed at 300
+// on FixedBorder) hold both ends, share sides all the way, and lie within
+// the radius of the segment, or half a diagonal of it at radius 0.
+TEST_P(StrokeAtRadius, LeftDragPaintsAnUnbrokenLine)
+{
+    const RadiusStrokeCase& c = GetParam();
+    for (const std::string& key : c.keys) {
+        ASSERT_NO_FATAL_FAILURE(press(key));
+    }
+    ASSERT_NO_FATAL_FAILURE(stroke(1, false, c.from, c.to));
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(saveScene(scene));
+    ASSERT_EQ(scene.brush.radius, c.radius);
+
+    std::set<CellPosition> painted;
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        for (std::size_t j = 0; j < scene.rows; ++j) {
+            if (scene.cell(i, j).fixedTemperature && scene.cell(i, j).temperature == 300.0f) {
+                painted.emplace(i, j);
+            }
+        }
+    }
+    const CellPosition from(c.from.x, c.from.y);
+    const CellPosition to(c.to.x, c.to.y);
+    EXPECT_EQ(painted.count(to), 1u) << "the last cell";
+    EXPECT_TRUE(sideConnected(painted, from)) << painted.size() << " cells, broken or without the first";
+    const auto [num, den] = c.radius == 0 ? std::pair(1, 2) : std::pair(c.radius * c.radius, 1);
+    const auto outside = std::count_if(painted.begin(), painted.end(),
+                                       [&](CellPosition p) { return !centreWithin(p, from, to, num, den); });
+    EXPECT_EQ(outside, 0) << "cells beyond the brush's reach";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radii, StrokeAtRadius,
+    ::testing::Values(
+        RadiusStrokeCase{"radius 0, shallow", {"bracketleft", "bracketleft"}, 0, {30, 60}, {420, 135}},
+        RadiusStrokeCase{"radius 0, near the diagonal", {"bracketleft", "bracketleft"}, 0, {330, 20}, {120, 235}},
+        RadiusStrokeCase{"radius 1, shallow", {"bracketleft"}, 1, {30, 60}, {420, 135}}));
+
+struct MaterialRadiusCase {
+    std::vector<std::string> keys;
+    int radius;
+    // Lattice points within `radius` of a point, counted by hand: the disc a
+    // dab covers.
+    std::size_t discCells;
+};
+
+void PrintTo(const MaterialRadiusCase& c, std::ostream* out)
+{
+    *out << "radius " << c.radius;
+}
+
+class MaterialAtRadius : public MaterialPainting, public ::testing::WithParamInterface<MaterialRadiusCase> {};
+
+// Copper along row 128 from column 100 to 300 at the chosen radius: a band
+// 2r + 1 cells high over the 201 columns, the disc's other cells split
+// between the two ends, and nothing else.
+TEST_P(MaterialAtRadius, CtrlDragPaintsABandOfTheChosenRadius)
+{
+    const MaterialRadiusCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(press("m"));
+    for (const std::string& key : c.keys) {
+        ASSERT_NO_FATAL_FAILURE(press(key));
+    }
+    ASSERT_NO_FATAL_FAILURE(materialStroke({100, 128}, {300, 128}));
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(saveScene(scene));
+
+    const std::int64_t r = c.radius;
+    std::size_t copper = 0;
+    std::size_t stray = 0;
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        for (std::size_t j = 0; j < scene.rows; ++j) {
+            if (scene.cell(i, j).materialIndex != 0) {
+                ++copper;
+                const CellPosition cell(i, j);
+                stray += centreWithin(cell, {100, 128}, {300, 128}, r * r, 1) ? 0 : 1;
+            }
+        }
+    }
+    const auto height = static_cast<std::size_t>(2 * r + 1);
+    EXPECT_EQ(copper, 201 * height + c.discCells - height);
+    EXPECT_EQ(stray, 0u) << "cells beyond the chosen radius";
+    // Down column 200: copper ('#') on rows 128 - r to 128 + r alone.
+    std::string column;
+    std::string expectedColumn;
+    for (std::size_t j = 0; j < scene.rows; ++j) {
+        column += scene.cell(200, j).materialIndex == 1 ? '#' : '.';
+        expectedColumn += std::abs(static_cast<std::int64_t>(j) - 128) <= r ? '#' : '.';
+    }
+    EXPECT_EQ(column, expectedColumn);
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, MaterialAtRadius,
+                         ::testing::Values(MaterialRadiusCase{{"bracketleft", "bracketleft"}, 0, 1},
+                                           MaterialRadiusCase{{"bracketright", "bracketright", "bracketright"}, 5, 81}));
 
 } // namespace

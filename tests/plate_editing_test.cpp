@@ -3,8 +3,12 @@
 // ever touched.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -401,3 +405,144 @@ TEST(ChosenBrush, RadiusAppliesToColdAndMaterialStrokes)
         }
     }
 }
+
+namespace {
+
+using pelmora::testing::CellPosition;
+using pelmora::testing::centreWithin;
+using pelmora::testing::sideConnected;
+
+std::set<CellPosition> strokeCellsFixedAt(const CellGrid& grid, float temperature)
+{
+    std::set<CellPosition> cells;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            if (grid[i][j].fixedTemperature && grid[i][j].temperature == temperature) {
+                cells.emplace(i, j);
+            }
+        }
+    }
+    return cells;
+}
+
+// The cells the segment between the centres of cells a and b passes
+// through, from points a 64th of a cell apart along it: with the centres at
+// whole numbers, a point lies in the cell its coordinates round to.
+std::set<CellPosition> sampledCrossing(CellPosition a, CellPosition b)
+{
+    const auto dx = static_cast<double>(b.first - a.first);
+    const auto dy = static_cast<double>(b.second - a.second);
+    const auto samples = static_cast<long>(64.0 * (std::abs(dx) + std::abs(dy))) + 1;
+    std::set<CellPosition> cells;
+    for (long k = 0; k <= samples; ++k) {
+        const double t = static_cast<double>(k) / static_cast<double>(samples);
+        cells.emplace(static_cast<std::int64_t>(std::floor(a.first + t * dx + 0.5)),
+                      static_cast<std::int64_t>(std::floor(a.second + t * dy + 0.5)));
+    }
+    return cells;
+}
+
+struct StrokeLineCase {
+    const char* name;
+    std::vector<PlatePoint> through;  // painted as one stroke between each two in turn
+};
+
+void PrintTo(const StrokeLineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StrokeLine : public ::testing::TestWithParam<StrokeLineCase> {};
+
+// At radius 0 a stroke is a line of cells side by side: both ends, every
+// cell its segment passes through, nothing farther than half a diagonal from
+// it. At radius 1 it is the band of cells whose centres lie within a cell of
+// the segment, as before.
+TEST_P(StrokeLine, RadiusZeroIsSideConnectedAndRadiusOneIsTheBand)
+{
+    const StrokeLineCase& c = GetParam();
+    std::vector<CellPosition> ends;
+    for (const PlatePoint& p : c.through) {
+        ends.emplace_back(static_cast<std::int64_t>(std::floor(p.x)), static_cast<std::int64_t>(std::floor(p.y)));
+    }
+    const auto near = [&ends](CellPosition p, std::int64_t num, std::int64_t den) {
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+            if (centreWithin(p, ends[k], ends[k + 1], num, den)) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    CellGrid thin(200, std::vector<Cell>(60, cell(250, 250, false, false)));
+    CellGrid band = thin;
+    for (std::size_t k = 0; k + 1 < c.through.size(); ++k) {
+        paintStroke(thin, c.through[k], c.through[k + 1], PaintKind::Hot, Brush{300.0f, 0});
+        paintStroke(band, c.through[k], c.through[k + 1], PaintKind::Hot, Brush{300.0f, 1});
+    }
+
+    const std::set<CellPosition> line = strokeCellsFixedAt(thin, 300.0f);
+    EXPECT_TRUE(sideConnected(line, ends.front())) << line.size() << " cells";
+    EXPECT_EQ(line.count(ends.back()), 1u) << "the last end";
+    std::vector<CellPosition> missed;
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+        for (const CellPosition& crossed : sampledCrossing(ends[k], ends[k + 1])) {
+            if (line.count(crossed) == 0) {
+                missed.push_back(crossed);
+            }
+        }
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " crossed cells not painted, the first "
+                                << missed.front().first << ", " << missed.front().second;
+    std::vector<CellPosition> far;
+    std::copy_if(line.begin(), line.end(), std::back_inserter(far), [&near](CellPosition p) { return !near(p, 1, 2); });
+    EXPECT_TRUE(far.empty()) << far.size() << " cells lie farther than half a diagonal from the stroke, the first "
+                             << far.front().first << ", " << far.front().second;
+
+    std::set<CellPosition> expectedBand;
+    for (std::int64_t i = 0; i < 200; ++i) {
+        for (std::int64_t j = 0; j < 60; ++j) {
+            if (near({i, j}, 1, 1)) {
+                expectedBand.emplace(i, j);
+            }
+        }
+    }
+    EXPECT_TRUE(strokeCellsFixedAt(band, 300.0f) == expectedBand) << "radius 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slopes, StrokeLine,
+    ::testing::Values(
+        StrokeLineCase{"steep, from inside the end cells", {PlatePoint{10.2, 1.9}, PlatePoint{14.7, 55.1}}},
+        StrokeLineCase{"shallow", {centreOf(3, 20), centreOf(190, 27)}},
+        StrokeLineCase{"one diagonal step", {centreOf(7, 7), centreOf(8, 8)}},
+        StrokeLineCase{"diagonal, through every corner", {centreOf(5, 5), centreOf(45, 45)}},
+        StrokeLineCase{"against the diagonal", {centreOf(60, 10), centreOf(20, 50)}},
+        StrokeLineCase{"three across to one down, through corners", {centreOf(4, 4), centreOf(37, 15)}},
+        StrokeLineCase{"zigzag",
+                       {centreOf(10, 10), centreOf(40, 50), centreOf(70, 12), centreOf(71, 55), centreOf(150, 30)}},
+        StrokeLineCase{"long, corner to corner", {centreOf(0, 0), centreOf(199, 59)}}));
+
+// A stroke at radius 0 between points far off the grid paints, of the grid,
+// just the cells its segment passes through, drawn by hand: a row, a column,
+// and along the diagonal (through every corner) the cells on it and beside it.
+TEST(StrokeLineFarOff, PaintsTheCellsItPassesThrough)
+{
+    struct Case {
+        PlatePoint from;
+        PlatePoint to;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {PlatePoint{-1.0e12, 2.5}, PlatePoint{1.0e12, 2.5}, {"......", "......", "######", "......", "......"}},
+        {PlatePoint{4.5, 1.0e12}, PlatePoint{4.5, -1.0e12}, {"....#.", "....#.", "....#.", "....#.", "....#."}},
+        {PlatePoint{-1.0e12, -1.0e12}, PlatePoint{1.0e12, 1.0e12}, {"##....", "###...", ".###..", "..###.", "...###"}},
+    };
+    for (const Case& c : cases) {
+        CellGrid grid(6, std::vector<Cell>(5, cell(250, 250, false, false)));
+        paintStroke(grid, c.from, c.to, PaintKind::Hot, Brush{300.0f, 0});
+        EXPECT_EQ(cellsFixedAt(grid, 300.0f), c.expected);
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "sim/InitialConditions.h"
 
@@ -81,6 +82,46 @@ bool sameCell(const Cell& a, const Cell& b)
         return ::testing::AssertionFailure() << wrong << " of " << checked << " cells are wrong:" << examples.str();
     }
     return ::testing::AssertionSuccess() << checked << " cells checked";
+}
+
+bool sideConnected(const std::set<CellPosition>& cells, CellPosition start)
+{
+    if (cells.count(start) == 0) {
+        return false;
+    }
+    std::set<CellPosition> reached{start};
+    std::vector<CellPosition> open{start};
+    while (!open.empty()) {
+        const auto [i, j] = open.back();
+        open.pop_back();
+        for (const CellPosition& next :
+             {CellPosition{i + 1, j}, CellPosition{i - 1, j}, CellPosition{i, j + 1}, CellPosition{i, j - 1}}) {
+            if (cells.count(next) != 0 && reached.insert(next).second) {
+                open.push_back(next);
+            }
+        }
+    }
+    return reached.size() == cells.size();
+}
+
+bool centreWithin(CellPosition p, CellPosition a, CellPosition b, std::int64_t num, std::int64_t den)
+{
+    const std::int64_t dx = b.first - a.first;
+    const std::int64_t dy = b.second - a.second;
+    const std::int64_t px = p.first - a.first;
+    const std::int64_t py = p.second - a.second;
+    const std::int64_t along = px * dx + py * dy;
+    const std::int64_t length2 = dx * dx + dy * dy;
+    if (along <= 0) {
+        return den * (px * px + py * py) <= num;
+    }
+    if (along >= length2) {
+        const std::int64_t qx = p.first - b.first;
+        const std::int64_t qy = p.second - b.second;
+        return den * (qx * qx + qy * qy) <= num;
+    }
+    const std::int64_t across = px * dy - py * dx;
+    return den * across * across <= num * length2;
 }
 
 } // namespace pelmora::testing

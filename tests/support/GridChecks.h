@@ -1,9 +1,12 @@
 #pragma once
 
-// Building and checking whole grids in unit tests.
+// Building and checking whole grids, and the cells a stroke paints.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -31,5 +34,16 @@ bool sameCell(const Cell& a, const Cell& b);
 // one regression does not flood the log. Fails on a grid without cells.
 ::testing::AssertionResult everyCell(
     const CellGrid& grid, const std::function<std::string(std::size_t i, std::size_t j, const Cell& cell)>& problem);
+
+// A cell by its column and row, whole numbers that may lie off the grid.
+using CellPosition = std::pair<std::int64_t, std::int64_t>;
+
+// Whether every cell of `cells` is reached from `start`, one of them, through
+// cells of `cells` that share a side.
+bool sideConnected(const std::set<CellPosition>& cells, CellPosition start);
+
+// Whether the centre of cell p lies within sqrt(num / den) cells of the
+// segment between the centres of cells a and b; in whole numbers, so exactly.
+bool centreWithin(CellPosition p, CellPosition a, CellPosition b, std::int64_t num, std::int64_t den);
 
 } // namespace pelmora::testing

@@ -3,8 +3,11 @@
 #
 #   scripts/run.sh [BUILD_DIR]
 #
-# With a display, this simply starts the program there (it reads assets/
-# relative to the build directory, where the build copies them).
+# The program runs in this repository's folder, where assets/ and scenes/ are:
+# O opens the lessons of scenes/, and the pictures (P), scenes (S) and
+# thermometer CSVs (E) it saves land in this folder.
+#
+# With a display, this simply starts the program there.
 #
 # Without a display, it starts a private Xvfb server, runs Pelmora under it
 # for a few seconds, saves a screenshot of its window, quits it with Q and
@@ -35,10 +38,6 @@ if [[ ! -x "$build/pelmora" ]]; then
     exit 2
 fi
 build="$(cd "$build" && pwd)"
-if [[ ! -d "$build/assets" ]]; then
-    echo "No assets/ next to $build/pelmora (the build copies them there); rebuild the pelmora target." >&2
-    exit 2
-fi
 
 display_usable() {
     [[ -n "${DISPLAY:-}" ]] || return 1
@@ -48,8 +47,8 @@ display_usable() {
 }
 
 if [[ "${PELMORA_FORCE_XVFB:-0}" != 1 ]] && display_usable; then
-    cd "$build"
-    exec ./pelmora
+    cd "$repo"
+    exec "$build/pelmora"
 fi
 
 if [[ "${PELMORA_FORCE_XVFB:-0}" == 1 ]]; then
@@ -107,7 +106,7 @@ fi
 DISPLAY=":$(tr -d "[:space:]" <"$work/display")"
 export DISPLAY
 
-(cd "$build" && exec ./pelmora) >"$work/stdout.txt" 2>"$work/stderr.txt" &
+(cd "$repo" && exec "$build/pelmora") >"$work/stdout.txt" 2>"$work/stderr.txt" &
 program_pid=$!
 
 window=""

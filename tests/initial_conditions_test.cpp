@@ -252,4 +252,34 @@ TEST(SetCell, BothFlagsWarnButTheCellIsKept)
     EXPECT_EQ(saidLater.text(), "");
 }
 
+// The boundary lines and the probe's material name follow this count, so a
+// plate whose materials change only from column to column counts as much as
+// one where they change from row to row.
+TEST(SeveralMaterials, AnyCellOfAnotherMaterialCountsWhicheverWayItLies)
+{
+    struct Case {
+        const char* name;
+        bool (*otherMaterial)(std::size_t column, std::size_t row);
+        bool several;
+    };
+    const Case cases[] = {
+        {"one material", [](std::size_t, std::size_t) { return false; }, false},
+        {"one column of another (changes left to right only)", [](std::size_t i, std::size_t) { return i == 2; },
+         true},
+        {"one row of another (changes up and down only)", [](std::size_t, std::size_t j) { return j == 1; }, true},
+        {"the last cell", [](std::size_t i, std::size_t j) { return i == 4 && j == 2; }, true},
+        {"all of another", [](std::size_t, std::size_t) { return true; }, false},
+    };
+    for (const Case& c : cases) {
+        CellGrid grid(5, CellGrid::Column(3));
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                grid[i][j].materialIndex = c.otherMaterial(i, j) ? 2 : 0;
+            }
+        }
+        EXPECT_EQ(holdsSeveralMaterials(grid), c.several) << c.name;
+    }
+    EXPECT_FALSE(holdsSeveralMaterials(CellGrid())) << "an empty grid";
+}
+
 } // namespace

@@ -299,6 +299,41 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
 INSTANTIATE_TEST_SUITE_P(Robustness, HostileMaterialFile, ::testing::ValuesIn(hostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A table whose row at 200 K has no density: every system of the default
+// plate has NaN in it, so the solver finds no solution and says so once;
+// each of 7, 8, 9 and 0 resets the solver, which then tries again and says
+// so again. (A plate left held or failed after those keys would stay silent.)
+TEST(SolverReset, EachViewKeyMakesTheSolverTryAgain)
+{
+    ScratchDirectory directory;
+    directory.copyFont();
+    directory.copyMaterialFolder();
+    directory.writeFile("assets/AluminumData.txt",
+                        "Aluminum\n100 302 482 2.731\n200 237 798 dense\n300 237 903 2.702\n"
+                        "400 240 949 2.683\n_end_\n");
+    CountedProgram program(directory);
+    ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", startupLimit))
+        << "stdout:\n" << firstLines(program->standardOutput(), 10) << "stderr:\n" << program->standardError();
+    ASSERT_TRUE(program.waitFrames(3));
+    const std::string warning =
+        "Warning: the linear solver found no solution at time step 0.001; the temperatures were left unchanged.";
+    const auto warnings = [&] {
+        const std::vector<std::string> said = lines(program->standardOutput());
+        return std::count(said.begin(), said.end(), warning);
+    };
+    ASSERT_EQ(warnings(), 1) << firstLines(program->standardOutput(), 10);
+
+    long expected = 1;
+    for (const char* key : {"7", "8", "9", "0"}) {
+        ASSERT_TRUE(program.press(key).has_value()) << key;
+        ASSERT_TRUE(program.waitFrames(2));
+        EXPECT_EQ(warnings(), ++expected) << "the solver did not start again after " << key;
+    }
+    const auto status = program.quit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Running program with the real assets
 

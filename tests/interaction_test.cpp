@@ -687,6 +687,7 @@ TEST_F(InteractiveProgram, HelpShowsEveryLineInTheOpeningWindow)
 // help says so when H asks for it. Each line is printed once.
 TEST_F(InteractiveProgram, HelpTakesTheGraphsPlaceAndAPanelWithoutRoomSaysSo)
 {
+    ASSERT_NO_FATAL_FAILURE(press("space"));  // quick frames, under the sanitizers too
     ASSERT_NO_FATAL_FAILURE(press("i"));
     movePointerAway();
     ASSERT_NO_FATAL_FAILURE(press("h"));

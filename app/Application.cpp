@@ -29,6 +29,30 @@ const char* const materialFolder = "assets/materials";
 // The scenes O steps through.
 const char* const sceneFolder = "scenes";
 
+// An overlay line: the application's font, size 9, regular style, black.
+void setUpLine(sf::Text& text, const sf::Font& font)
+{
+    text.setFont(font);
+    text.setCharacterSize(9);
+    text.setStyle(sf::Text::Regular);
+    text.setFillColor(sf::Color::Black);
+}
+
+// The lines in units hold UTF-8 (tau, the times sign).
+sf::String utf8(const std::string& line)
+{
+    return sf::String::fromUtf8(line.begin(), line.end());
+}
+
+// Where the window's own lines begin, in the view they are drawn through:
+// the probe line, the message's first row, and, below the message's last,
+// the clock line. The rows are as far apart as the two lines above them.
+constexpr float probeRow = 30.0f;
+constexpr float messageRow = 40.0f;
+constexpr float rowHeight = 10.0f;
+// A line's glyphs and outline end this far below its place.
+constexpr float lineDepth = 12.0f;
+
 } // namespace
 
 bool Application::init()
@@ -58,22 +82,16 @@ void Application::loadInitialCondition(int index, sf::Vector2u nominalSize)
     fillInitialCondition(grid, index, nominalSize.x, nominalSize.y);
 }
 
-sf::Text Application::makeText(sf::Color colour)
-{
-    sf::Text text;
-    text.setFont(font);
-    text.setCharacterSize(9);
-    text.setStyle(sf::Text::Regular);
-    text.setFillColor(colour);
-    return text;
-}
-
 Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window)
-    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()), markers(font), graph(font)
+    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()),
+      markers(font), graph(font), messageRows(font)
 {
     brushOutline.setFillColor(sf::Color::Transparent);
     brushOutline.setOutlineColor(sf::Color::Black);
     brushOutline.setPointCount(48);
+    for (sf::Text* line : {&frameRateLine, &timeStepLine, &probeLine, &clockLine}) {
+        setUpLine(*line, font);
+    }
 }
 
 std::pair<float, float> Application::brushRange() const
@@ -166,6 +184,9 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     }
 
     loop.ui.apply(request);
+    loop.helpAsked = request.toggleHelp && loop.ui.helpVisible;
+    loop.legendAsked = request.toggleLegend && loop.ui.legendVisible;
+    loop.graphAsked = request.toggleGraph && loop.ui.graphVisible;
     if (loop.ui.chooseMaterial(request.nextMaterial, materials.size())) {
         // Shown, not printed.
         loop.ui.showMessage(brushText(materials[loop.ui.brushMaterial].name), messageFrames());
@@ -395,58 +416,143 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
 }
 
 // The field with the thermometers' squares on it, the overlay lines, then in
-// window pixels the panels that are shown and the thermometers' labels.
+// window pixels the panels that are shown and the thermometers' labels. The
+// lines are laid out first: the material boundaries stop at their boxes.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
-    if (viewReachesPastGrid(window.getView(), grid)) {
+    const sf::View plateView = window.getView();
+    const sf::Vector2f pixels(window.getSize());
+    const sf::View linesView = ownLinesView(plateView, pixels);
+    const ColourScale scale = loop.ui.colourScale();
+    const LineBoxes lines = layLines(window, loop, timeStepShown, linesView);
+
+    const bool boundaries = loop.severalMaterials && !loop.ui.materialBoundariesHidden;
+    loop.cellsUnderLines.clear();
+    if (boundaries) {
+        const GridSize size = gridSize(grid);
+        for (std::size_t line = 0; line < lines.all.size(); ++line) {
+            loop.cellsUnderLines.push_back(cellsUnder(plateView, pixels, lines.all[line], size));
+        }
+    }
+    if (viewReachesPastGrid(plateView, grid)) {
         window.clear(outsidePlateColour);
     }
-    const ColourScale scale = loop.ui.colourScale();
-    renderer.draw(window, grid, scale, loop.severalMaterials && !loop.ui.materialBoundariesHidden);
+    renderer.draw(window, grid, scale, boundaries, loop.cellsUnderLines);
+    // Shown, not printed, once the message line is free.
+    if (scale == ColourScale::Hue && renderer.beyondScale() && !loop.hueRampRepeatsSaid &&
+        loop.ui.messageFrames == 0) {
+        loop.ui.showMessage(hueRampRepeatsText(), messageFrames());
+        loop.hueRampRepeatsSaid = true;
+    }
     loop.markers.drawSquares(window);
     if (loop.brushChosen && loop.ui.stroke) {
         drawBrushOutline(window, loop);
     }
 
-    TakenBoxes lines;
-    drawLine(window, frameRateMeter.labelText(), 10.0f, scale, lines);
-    drawLine(window, timeStepText(timeStepShown, loop.ui.paused), 20.0f, scale, lines);
+    window.draw(loop.frameRateLine, sf::RenderStates::Default);
+    window.draw(loop.timeStepLine, sf::RenderStates::Default);
+    window.setView(linesView);
+    if (lines.probe) {
+        window.draw(loop.probeLine, sf::RenderStates::Default);
+    }
+    for (std::size_t row = 0; row < lines.messageRows; ++row) {
+        window.draw(loop.messageLines[row], sf::RenderStates::Default);
+    }
+    if (loop.ui.clockVisible) {
+        window.draw(loop.clockLine, sf::RenderStates::Default);
+    }
+    window.setView(plateView);
+    drawPanels(window, loop, lines);
+}
+
+Application::LineBoxes Application::layLines(const sf::RenderWindow& window, FrameLoop& loop, float timeStepShown,
+                                             const sf::View& linesView)
+{
+    const sf::View& plateView = window.getView();
+    const sf::Vector2f pixels(window.getSize());
+    const ColourScale scale = loop.ui.colourScale();
+    LineBoxes lines;
+    const auto take = [&lines](const sf::FloatRect& box) {
+        lines.all.add(box);
+        lines.withoutClock.add(box);
+    };
+    take(layLine(loop.frameRateLine, utf8(frameRateMeter.labelText()), 10.0f, scale, plateView, pixels));
+    take(layLine(loop.timeStepLine, utf8(timeStepText(timeStepShown, loop.ui.paused)), 20.0f, scale, plateView,
+                 pixels));
     if (loop.ui.pointer) {
         if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
             const Cell& probed = grid[cell->column][cell->row];
             // The material is named only where there is more than one.
             const double h = loop.ui.cellSizeMetres();
-            drawLine(window,
-                     loop.severalMaterials ? probeText(cell->column, cell->row, h, probed.temperature,
-                                                       materials[probed.materialIndex].name)
-                                           : probeText(cell->column, cell->row, h, probed.temperature),
-                     30.0f, scale, lines);
+            const std::string line = loop.severalMaterials
+                                         ? probeText(cell->column, cell->row, h, probed.temperature,
+                                                     materials[probed.materialIndex].name)
+                                         : probeText(cell->column, cell->row, h, probed.temperature);
+            take(layLine(loop.probeLine, utf8(line), probeRow, scale, linesView, pixels));
+            lines.probe = true;
         }
     }
+    // The message's rows, as wide as the window leaves them (a margin of 10
+    // on either side) and no lower than its bottom.
     if (loop.ui.drawsMessage()) {
-        drawLine(window, loop.ui.message, 40.0f, scale, lines);
+        const sf::Vector2f viewSize = linesView.getSize();
+        const sf::Vector2f viewTopLeft = linesView.getCenter() - viewSize / 2.0f;
+        const float width = viewTopLeft.x + viewSize.x - 2.0f * 10.0f;
+        const float fit = (viewTopLeft.y + viewSize.y - lineDepth - messageRow) / rowHeight;
+        const std::size_t maxRows = fit > 0.0f ? static_cast<std::size_t>(fit) + 1 : 1;
+        const std::vector<sf::String>& rows = loop.messageRows.split(loop.ui.message, width, maxRows);
+        lines.messageRows = rows.size();
+        if (loop.messageLines.size() < rows.size()) {
+            loop.messageLines.resize(rows.size());
+            for (sf::Text& line : loop.messageLines) {
+                setUpLine(line, font);
+            }
+        }
+        std::optional<sf::FloatRect> block;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const sf::FloatRect box = layLine(loop.messageLines[row], rows[row],
+                                              messageRow + rowHeight * static_cast<float>(row), scale, linesView,
+                                              pixels);
+            if (!block) {
+                block = box;
+            } else {
+                const float right = std::max(block->left + block->width, box.left + box.width);
+                block->left = std::min(block->left, box.left);
+                block->width = right - block->left;
+                block->height = box.top + box.height - block->top;
+            }
+        }
+        if (block) {
+            take(*block);
+        }
     }
+    // The message's last row: its first while none shows, so the rows below
+    // stay put.
+    const float lastMessageRow =
+        messageRow + rowHeight * static_cast<float>(std::max<std::size_t>(lines.messageRows, 1) - 1);
+    const float clockRow = lastMessageRow + rowHeight;
     if (loop.ui.clockVisible) {
         const GridSize size = gridSize(grid);
         const double h = loop.ui.cellSizeMetres();
-        drawLine(window,
-                 clockText(loop.clock.seconds(h), PlateClock::stepSeconds(h, solver.timeStep()), h, size.columns,
-                           size.rows),
-                 50.0f, scale, lines);
+        const std::string line = clockText(loop.clock.seconds(h), PlateClock::stepSeconds(h, solver.timeStep()), h,
+                                           size.columns, size.rows);
+        lines.all.add(layLine(loop.clockLine, utf8(line), clockRow, scale, linesView, pixels));
     }
-    drawPanels(window, loop, lines);
+    // Below the last line's row: its glyphs and outline end lineDepth below
+    // its place. The clock's row counts only while it is shown, so the help
+    // panel stays where it was without it.
+    const auto pixelRow = [&](float row) {
+        return viewBoxToPixels(linesView, pixels, sf::FloatRect(0.0f, row + lineDepth, 0.0f, 0.0f)).top;
+    };
+    lines.bottomWithoutClock = pixelRow(lastMessageRow);
+    lines.bottom = loop.ui.clockVisible ? pixelRow(clockRow) : lines.bottomWithoutClock;
+    return lines;
 }
 
-void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines)
+void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const LineBoxes& lines)
 {
     const sf::View plateView = window.getView();
     const sf::Vector2f pixels(window.getSize());
-    // Below the last line's row: its glyphs and outline end 12 units below
-    // its place. The clock's row counts only while it is shown, so the help
-    // panel stays where it was without it.
-    const float lastLine = loop.ui.clockVisible ? 50.0f : 40.0f;
-    const float linesBottom =
-        viewBoxToPixels(plateView, pixels, sf::FloatRect(0.0f, 0.0f, 0.0f, lastLine + 12.0f)).height;
 
     PanelRequest request;
     request.legend = loop.ui.legendVisible;
@@ -454,10 +560,27 @@ void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const Ta
     request.graph = loop.ui.graphVisible;
     request.legendSize = loop.legend.size();
     request.helpSize = loop.help.size();
+    request.helpCompactSize = loop.help.size(true);
     request.graphSize = sf::Vector2f(ThermometerGraph::width, ThermometerGraph::height);
-    const PanelPlaces panels = placePanels(pixels, lines, linesBottom, request);
+    const PanelPlaces panels = placePanels(pixels, lines.all, lines.bottom, request);
+    const struct {
+        bool asked;
+        bool placed;
+        Panel panel;
+        const char* name;
+    } asked[] = {{loop.helpAsked, panels.help.has_value(), Panel::Help, "help"},
+                 {loop.legendAsked, panels.legend.has_value(), Panel::Legend, "legend"},
+                 {loop.graphAsked, panels.graph.has_value(), Panel::Graph, "graph"}};
+    for (const auto& panel : asked) {
+        if (panel.asked && !panel.placed) {
+            const PanelRoom room = roomFor(panel.panel, pixels, lines.all, lines.bottom, lines.withoutClock,
+                                           lines.bottomWithoutClock, request);
+            say(loop.ui, noRoomText(panel.name, room.hideHelp, room.hideLegend, room.hideClockLine));
+        }
+    }
+    loop.helpAsked = loop.legendAsked = loop.graphAsked = false;
     const MarkerRequests& markers = loop.markers.measure(plateView, pixels, loop.thermometers, grid);
-    const MarkerPlaces labels = placeMarkers(pixels, lines, panels, markers);
+    const MarkerPlaces labels = placeMarkers(pixels, lines.all, panels, markers);
 
     window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, pixels.x, pixels.y)));
     loop.markers.drawLabels(window, labels);
@@ -468,7 +591,7 @@ void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const Ta
         loop.legend.draw(window, loop.ui.colourScale(), topLeftOf(*panels.legend));
     }
     if (panels.help) {
-        loop.help.draw(window, topLeftOf(*panels.help));
+        loop.help.draw(window, topLeftOf(*panels.help), panels.helpCompact);
     }
     window.setView(plateView);
 }
@@ -510,19 +633,15 @@ void Application::drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop)
     window.draw(outline, sf::RenderStates::Default);
 }
 
-void Application::drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale,
-                           TakenBoxes& lines)
+sf::FloatRect Application::layLine(sf::Text& text, const sf::String& line, float y, ColourScale scale,
+                                   const sf::View& view, sf::Vector2f pixels)
 {
-    sf::Text text = makeText(sf::Color::Black);
     text.setPosition(sf::Vector2f(10.0f, y));
-    // The lines in units hold UTF-8 (tau, the times sign).
-    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
+    text.setString(line);
     setOverlayOutline(text, scale);
-    window.draw(text, sf::RenderStates::Default);
     // A pixel more on every side for the glyphs' smoothed edges.
-    const sf::FloatRect box =
-        viewBoxToPixels(window.getView(), sf::Vector2f(window.getSize()), text.getGlobalBounds());
-    lines.add(sf::FloatRect(box.left - 1.0f, box.top - 1.0f, box.width + 2.0f, box.height + 2.0f));
+    const sf::FloatRect box = viewBoxToPixels(view, pixels, text.getGlobalBounds());
+    return sf::FloatRect(box.left - 1.0f, box.top - 1.0f, box.width + 2.0f, box.height + 2.0f);
 }
 
 void Application::say(UiState& ui, const std::string& line)

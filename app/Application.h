@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <SFML/Graphics/CircleShape.hpp>
 #include <SFML/Graphics/Color.hpp>
@@ -20,6 +22,7 @@
 #include "render/FieldRenderer.h"
 #include "render/FrameRateMeter.h"
 #include "render/HelpPanel.h"
+#include "render/MessageRows.h"
 #include "render/OverlayLayout.h"
 #include "render/ThermometerGraph.h"
 #include "render/ThermometerMarkers.h"
@@ -45,9 +48,6 @@ public:
     // Replaces the grid with built-in initial condition `index` (0 to 5),
     // sized from `nominalSize`. Any other index leaves the grid as it is.
     void loadInitialCondition(int index, sf::Vector2u nominalSize);
-
-    // An overlay text in the application's font, size 9, regular style.
-    sf::Text makeText(sf::Color colour);
 
     sf::Font font;
     AppSettings settings;
@@ -89,6 +89,38 @@ private:
         // The file name in scenes/ that O opened last; the next O opens the
         // one after it.
         std::string lastSceneName;
+
+        // The overlay lines, kept from frame to frame: the message in as
+        // many rows as it needs.
+        sf::Text frameRateLine;
+        sf::Text timeStepLine;
+        sf::Text probeLine;
+        std::vector<sf::Text> messageLines;
+        sf::Text clockLine;
+        MessageRows messageRows;
+        // The cells under the lines, where no boundary line is drawn.
+        std::vector<CellRange> cellsUnderLines;
+        // The panels this frame's H, L or G asked to show: each says so when
+        // it finds no room.
+        bool helpAsked = false;
+        bool legendAsked = false;
+        bool graphAsked = false;
+        // Whether the window has said that the hue ramp repeats beyond its
+        // scale: once a run.
+        bool hueRampRepeatsSaid = false;
+    };
+
+    // The overlay lines of a frame: their boxes in window pixels and the
+    // bottom of their rows, with the clock line and without it (the same
+    // while it is hidden); whether the probe line shows, and the message's
+    // rows.
+    struct LineBoxes {
+        TakenBoxes all;
+        TakenBoxes withoutClock;
+        float bottom = 0.0f;
+        float bottomWithoutClock = 0.0f;
+        bool probe = false;
+        std::size_t messageRows = 0;
     };
 
     // The four stages of a frame, in the order run calls them.
@@ -125,12 +157,19 @@ private:
     void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
     // The brush's outline round the cell under the pointer.
     void drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop);
-    // One black overlay line at (10, y) of the window's view, outlined where
-    // `scale` is dark; its box, in window pixels, joins `lines`.
-    void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale, TakenBoxes& lines);
+    // Sets up the frame's overlay lines without drawing them: the frame
+    // rate's and the time step's through the window's view (the plate's),
+    // the probe line, the message and the clock line through `linesView`.
+    LineBoxes layLines(const sf::RenderWindow& window, FrameLoop& loop, float timeStepShown,
+                       const sf::View& linesView);
+    // Sets up `text` as the black overlay line `line` at (10, y) of `view`,
+    // outlined where `scale` is dark; gives its box in window pixels.
+    sf::FloatRect layLine(sf::Text& text, const sf::String& line, float y, ColourScale scale, const sf::View& view,
+                          sf::Vector2f pixels);
     // The panels and the thermometers' labels, in window pixels, clear of
-    // the overlay lines in `lines` and of each other.
-    void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines);
+    // the overlay lines and of each other. A panel that this frame's key
+    // asked for and that finds no room says so.
+    void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const LineBoxes& lines);
 
     // Every line a user's action says: to the message sink, and for a few
     // seconds in the window.

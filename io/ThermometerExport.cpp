@@ -81,6 +81,7 @@ std::string ThermometerExport::line() const
         return "Saved " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + " of thermometer readings to " +
                fileName + ".";
     case Result::NothingPinned: return "No thermometer is pinned: nothing to save.";
+    case Result::NoReadings: return "No thermometer readings yet: they are taken at each stepped frame.";
     default: return "Error saving the thermometer readings to " + fileName + "!";
     }
 }
@@ -91,6 +92,12 @@ ThermometerExport exportThermometers(const Thermometers& thermometers, const std
     ThermometerExport outcome;
     if (!thermometers.any()) {
         outcome.result = ThermometerExport::Result::NothingPinned;
+        return outcome;
+    }
+    // Every kept row holds a reading of a pinned thermometer: none kept, none
+    // taken.
+    if (thermometers.rowCount() == 0) {
+        outcome.result = ThermometerExport::Result::NoReadings;
         return outcome;
     }
     const NumberedFile name = reserveNumberedFile(directory, "pelmora-thermometers", "csv");

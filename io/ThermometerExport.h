@@ -21,7 +21,7 @@ bool writeThermometerCsv(const Thermometers& thermometers, std::ostream& out, do
 
 // What an export did, and the one output line that tells the user.
 struct ThermometerExport {
-    enum class Result { Saved, NothingPinned, Failed };
+    enum class Result { Saved, NothingPinned, NoReadings, Failed };
     Result result = Result::Failed;
     std::string fileName;
     std::size_t rows = 0;
@@ -32,6 +32,7 @@ struct ThermometerExport {
 // Writes the readings to the next free pelmora-thermometers-N.csv in
 // `directory` (the working directory when empty), never over an existing
 // file; leaves no file behind when writing fails. Writes nothing when no
-// thermometer is pinned.
+// thermometer is pinned, nor before a stepped frame has given one a reading
+// (pinned while paused).
 ThermometerExport exportThermometers(const Thermometers& thermometers, const std::filesystem::path& directory,
                                      double cellSizeMetres = 0.001);

@@ -36,20 +36,29 @@ HelpPanel::HelpPanel(const sf::Font& font, const std::vector<HelpLine>& lines)
         actionColumn = std::max(actionColumn, std::ceil(input.left + input.width) + columnGap);
         actionWidth = std::max(actionWidth, std::ceil(action.left + action.width));
     }
+    const float width = actionColumn + actionWidth + 2.0f * padding;
+    const auto height = [&lines](float pitch) {
+        return pitch * static_cast<float>(lines.size()) - 1.0f + 2.0f * padding;
+    };
+    fullSize = sf::Vector2f(width, height(lineHeight));
+    compactSize = sf::Vector2f(width, height(compactLineHeight));
     panel.setFillColor(panelColour);
-    panel.setSize(sf::Vector2f(actionColumn + actionWidth + 2.0f * padding,
-                               lineHeight * static_cast<float>(lines.size()) - 1.0f + 2.0f * padding));
+    panel.setSize(fullSize);
 }
 
-void HelpPanel::draw(sf::RenderTarget& target, sf::Vector2f topLeft)
+void HelpPanel::draw(sf::RenderTarget& target, sf::Vector2f topLeft, bool compact)
 {
     const float x = std::round(topLeft.x);
     const float y = std::round(topLeft.y);
+    const float pitch = compact ? compactLineHeight : lineHeight;
 
+    if (panel.getSize() != size(compact)) {
+        panel.setSize(size(compact));
+    }
     panel.setPosition(x, y);
     target.draw(panel, sf::RenderStates::Default);
     for (std::size_t line = 0; line < inputs.size(); ++line) {
-        const float lineTop = y + padding - glyphTop + lineHeight * static_cast<float>(line);
+        const float lineTop = y + padding - glyphTop + pitch * static_cast<float>(line);
         inputs[line].setPosition(x + padding, lineTop);
         target.draw(inputs[line], sf::RenderStates::Default);
         actions[line].setPosition(x + padding + actionColumn, lineTop);

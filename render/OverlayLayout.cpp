@@ -51,6 +51,37 @@ std::optional<sf::FloatRect> besideSquare(const sf::FloatRect& square, sf::Vecto
     return firstFitting(candidates, window, taken);
 }
 
+// Further from the square than besideSquare looks: beside it a row further
+// up or down at a time, then above or below it a row further away, until a
+// place is free.
+std::optional<sf::FloatRect> awayFromSquare(const sf::FloatRect& square, sf::Vector2f size, sf::Vector2f window,
+                                            const TakenBoxes& taken)
+{
+    const float middle = square.top + square.height / 2.0f - size.y / 2.0f;
+    const float right = square.left + square.width + gap;
+    const float left = square.left - gap - size.x;
+    const float centre = square.left + square.width / 2.0f - size.x / 2.0f;
+    if (!(size.y > 0.0f)) {
+        return std::nullopt;
+    }
+    for (int rows = 2; rows <= static_cast<int>(window.y / size.y) + 1; ++rows) {
+        const float shift = static_cast<float>(rows) * size.y;
+        const float further = static_cast<float>(rows - 1) * size.y;
+        const std::array<sf::FloatRect, 6> candidates = {
+            boxAt(right, middle + shift, size),
+            boxAt(left, middle + shift, size),
+            boxAt(right, middle - shift, size),
+            boxAt(left, middle - shift, size),
+            boxAt(centre, square.top + square.height + gap + further, size),
+            boxAt(centre, square.top - gap - size.y - further, size),
+        };
+        if (const std::optional<sf::FloatRect> box = firstFitting(candidates, window, taken)) {
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
 // Just outside the edge of `panel` nearest to `square`, then the others, each
 // slid along its edge until free.
 std::optional<sf::FloatRect> atPanelEdge(const sf::FloatRect& panel, const sf::FloatRect& square, sf::Vector2f size,
@@ -108,6 +139,20 @@ sf::FloatRect viewBoxToPixels(const sf::View& view, sf::Vector2f window, const s
     return sf::FloatRect((box.left - topLeft.x) * x, (box.top - topLeft.y) * y, box.width * x, box.height * y);
 }
 
+sf::View ownLinesView(const sf::View& plateView, sf::Vector2f window)
+{
+    const sf::Vector2f size = plateView.getSize();
+    const sf::Vector2f scale(window.x / size.x, window.y / size.y);
+    if (scale.x <= 1.0f && scale.y <= 1.0f) {
+        return plateView;
+    }
+    const sf::Vector2f text(std::min(scale.x, 1.0f), std::min(scale.y, 1.0f));
+    const sf::Vector2f topLeft = plateView.getCenter() - size / 2.0f;
+    const sf::Vector2f anchor(std::round((10.0f - topLeft.x) * scale.x), std::round((32.0f - topLeft.y) * scale.y));
+    return sf::View(sf::FloatRect(10.0f - anchor.x / text.x, 32.0f - anchor.y / text.y, window.x / text.x,
+                                  window.y / text.y));
+}
+
 void TakenBoxes::add(const sf::FloatRect& box)
 {
     if (count < boxes.size()) {
@@ -129,6 +174,20 @@ PanelPlaces placePanels(sf::Vector2f window, const TakenBoxes& lines, float line
 {
     TakenBoxes taken = lines;
     PanelPlaces places;
+    if (request.help) {
+        const float top = std::ceil(linesBottom);
+        for (const bool compact : {false, true}) {
+            const sf::Vector2f size = compact ? request.helpCompactSize : request.helpSize;
+            places.help = firstFitting(
+                std::array<sf::FloatRect, 2>{boxAt(margin, top, size), boxAt(window.x - margin - size.x, top, size)},
+                window, taken);
+            if (places.help) {
+                places.helpCompact = compact;
+                taken.add(*places.help);
+                break;
+            }
+        }
+    }
     // The legend's panel reaches a pixel from the right edge and 7 from the top.
     if (request.legend) {
         const sf::Vector2f size = request.legendSize;
@@ -140,16 +199,6 @@ PanelPlaces placePanels(sf::Vector2f window, const TakenBoxes& lines, float line
             taken.add(*places.legend);
         }
     }
-    if (request.help) {
-        const sf::Vector2f size = request.helpSize;
-        const float top = std::ceil(linesBottom);
-        places.help = firstFitting(
-            std::array<sf::FloatRect, 2>{boxAt(margin, top, size), boxAt(window.x - margin - size.x, top, size)},
-            window, taken);
-        if (places.help) {
-            taken.add(*places.help);
-        }
-    }
     if (request.graph) {
         const sf::Vector2f size = request.graphSize;
         const float top = window.y - margin - size.y;
@@ -158,6 +207,31 @@ PanelPlaces placePanels(sf::Vector2f window, const TakenBoxes& lines, float line
             window, taken);
     }
     return places;
+}
+
+PanelRoom roomFor(Panel panel, sf::Vector2f window, const TakenBoxes& lines, float linesBottom,
+                  const TakenBoxes& linesWithoutClock, float bottomWithoutClock, const PanelRequest& request)
+{
+    const auto placed = [panel](const PanelPlaces& places) {
+        switch (panel) {
+        case Panel::Help: return places.help.has_value();
+        case Panel::Legend: return places.legend.has_value();
+        default: return places.graph.has_value();
+        }
+    };
+    PanelRoom room;
+    if (panel != Panel::Help && request.help) {
+        PanelRequest withoutHelp = request;
+        withoutHelp.help = false;
+        room.hideHelp = placed(placePanels(window, lines, linesBottom, withoutHelp));
+    }
+    if (panel == Panel::Graph && request.legend) {
+        PanelRequest withoutLegend = request;
+        withoutLegend.legend = false;
+        room.hideLegend = placed(placePanels(window, lines, linesBottom, withoutLegend));
+    }
+    room.hideClockLine = placed(placePanels(window, linesWithoutClock, bottomWithoutClock, request));
+    return room;
 }
 
 MarkerPlaces placeMarkers(sf::Vector2f window, const TakenBoxes& lines, const PanelPlaces& panels,
@@ -210,6 +284,43 @@ MarkerPlaces placeMarkers(sf::Vector2f window, const TakenBoxes& lines, const Pa
         }
         place.box = *box;
         taken.add(*box);
+    }
+
+    // A number alone becomes its label wherever that finds room, clear of
+    // everything placed, its own number aside, and of every square no panel
+    // hides: a line's text leaves the square under it in sight.
+    const auto underAPanel = [&panels](const sf::FloatRect& square) {
+        for (const std::optional<sf::FloatRect>* panel : {&panels.legend, &panels.help, &panels.graph}) {
+            if (*panel && boxesOverlap(square, **panel)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        MarkerPlace& place = places[index];
+        if (place.kind != MarkerPlace::Kind::Tag) {
+            continue;
+        }
+        const MarkerRequest& request = requests[index];
+        TakenBoxes others = covering;
+        for (const MarkerRequest& other : requests) {
+            if (other.square && !underAPanel(*other.square)) {
+                others.add(*other.square);
+            }
+        }
+        for (std::size_t placed = 0; placed < places.size(); ++placed) {
+            if (placed != index && places[placed].kind != MarkerPlace::Kind::None) {
+                others.add(places[placed].box);
+            }
+        }
+        const sf::FloatRect* panel = underPanel(*request.square);
+        const std::optional<sf::FloatRect> label =
+            panel ? atPanelEdge(*panel, *request.square, request.labelSize, window, others)
+                  : awayFromSquare(*request.square, request.labelSize, window, others);
+        if (label) {
+            place = MarkerPlace{MarkerPlace::Kind::Label, *label};
+        }
     }
     return places;
 }

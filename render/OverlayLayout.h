@@ -24,6 +24,15 @@ inline sf::Vector2f topLeftOf(const sf::FloatRect& box) { return sf::Vector2f(bo
 
 sf::FloatRect viewBoxToPixels(const sf::View& view, sf::Vector2f window, const sf::FloatRect& box);
 
+// The view the window's own lines (the probe line, the message and the clock
+// line) are drawn through, in a window of `window` pixels: the plate's view
+// while that shows a unit in at most a pixel; on a larger scale (a window
+// grown, with or without a number key after it) one unit a pixel, anchored
+// so that their glyphs begin where they would in the plate's view, at
+// (10, 32), to a whole pixel. So they keep the size they have in the opening
+// window, below the two lines above them, which grow with the plate.
+sf::View ownLinesView(const sf::View& plateView, sf::Vector2f window);
+
 // The boxes on screen so far; a new one may go where it covers none of them.
 class TakenBoxes {
 public:
@@ -47,21 +56,41 @@ struct PanelRequest {
     bool graph = false;
     sf::Vector2f legendSize;
     sf::Vector2f helpSize;
+    // The help with its lines closer, tried where helpSize finds no room.
+    sf::Vector2f helpCompactSize;
     sf::Vector2f graphSize;
 };
 
 struct PanelPlaces {
     std::optional<sf::FloatRect> legend;
     std::optional<sf::FloatRect> help;
+    bool helpCompact = false;  // the help placed at helpCompactSize
     std::optional<sf::FloatRect> graph;
 };
 
-// The legend at the top-right, else under the lines; the help under the
-// lines' rows (`linesBottom`, kept free even while a line is hidden, so the
-// panel stays put), at the left, else at the right; the graph at the
-// bottom-right, else at the bottom-left. In that order, each clear of the
-// lines and of the panels placed before it.
+// The help under the lines' rows (`linesBottom`, kept free even while a line
+// is hidden, so the panel stays put), at the left, else at the right, at its
+// size, else compact; then the legend at the top-right, else under the lines;
+// then the graph at the bottom-right, else at the bottom-left. In that order,
+// each clear of the lines and of the panels placed before it: while shown,
+// the help takes the room the legend and the graph would have had, and they
+// come back when it is hidden.
 PanelPlaces placePanels(sf::Vector2f window, const TakenBoxes& lines, float linesBottom, const PanelRequest& request);
+
+enum class Panel { Help, Legend, Graph };
+
+// What, hidden alone, would make room for a panel that placePanels left out:
+// the help or the legend (each only for a panel placed after it), or the
+// clock line (`linesWithoutClock` and `bottomWithoutClock` are the lines and
+// their rows' bottom without it; the same as `lines` and `linesBottom` while
+// it is hidden). None: only a larger window would.
+struct PanelRoom {
+    bool hideHelp = false;
+    bool hideLegend = false;
+    bool hideClockLine = false;
+};
+PanelRoom roomFor(Panel panel, sf::Vector2f window, const TakenBoxes& lines, float linesBottom,
+                  const TakenBoxes& linesWithoutClock, float bottomWithoutClock, const PanelRequest& request);
 
 // A pinned thermometer's square on screen and the sizes of its two texts.
 struct MarkerRequest {
@@ -81,7 +110,10 @@ using MarkerPlaces = std::array<MarkerPlace, Thermometers::count>;
 
 // Each label beside its square (right, left, above, below, then shifted a
 // row), clear of the lines, the panels, the squares and the labels placed
-// before it; where no label fits, its number alone. A square under a panel
-// or an overlay line shows its number just outside that box's nearest edge.
+// before it; a square under a panel or an overlay line shows its label just
+// outside that box's nearest edge. Where a label finds no such place, its
+// number alone goes there first; then each number becomes its label
+// wherever that finds room: at the same edge, or further up or down beside
+// its square. Only where none does is the number shown alone.
 MarkerPlaces placeMarkers(sf::Vector2f window, const TakenBoxes& lines, const PanelPlaces& panels,
                           const MarkerRequests& requests);

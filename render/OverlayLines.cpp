@@ -123,6 +123,38 @@ std::string brushText(float temperature, int radius)
            (radius == 1 ? " cell" : " cells");
 }
 
+std::string noRoomText(const std::string& panel, bool hideHelp, bool hideLegend, bool hideClockLine)
+{
+    const char* hideable[3];
+    std::size_t count = 0;
+    if (hideHelp) {
+        hideable[count++] = "the help (H)";
+    }
+    if (hideLegend) {
+        hideable[count++] = "the legend (L)";
+    }
+    if (hideClockLine) {
+        hideable[count++] = "the clock line (I)";
+    }
+    std::string text = "No room for the " + panel + " here: ";
+    if (count == 0) {
+        return text + "enlarge the window.";
+    }
+    text += "hide ";
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index > 0) {
+            text += index + 1 == count ? " or " : ", ";
+        }
+        text += hideable[index];
+    }
+    return text + (count == 1 ? " or enlarge the window." : ", or enlarge the window.");
+}
+
+std::string hueRampRepeatsText()
+{
+    return "The hue ramp repeats outside 200-300 K: press C for the heat scale.";
+}
+
 std::string secondsAgoText(double seconds)
 {
     if (!std::isfinite(seconds)) {

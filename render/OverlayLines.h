@@ -57,6 +57,16 @@ std::string cellSizeText(double cellSizeMetres, std::size_t columns, std::size_t
 // "Brush: 305.0 K, radius 2 cells" ("1 cell", "0 cells: one cell").
 std::string brushText(float temperature, int radius);
 
+// The line when H, L or G asks for a panel that finds no room, naming what,
+// hidden alone, would make room for it: "No room for the graph here: hide
+// the help (H) or the legend (L), or enlarge the window."; with nothing to
+// hide, "No room for the help here: enlarge the window."
+std::string noRoomText(const std::string& panel, bool hideHelp, bool hideLegend, bool hideClockLine);
+
+// The line shown the first time the hue ramp shows a cell beyond its 200 to
+// 300 K.
+std::string hueRampRepeatsText();
+
 // A span of time back from now on the graph's axis: "12.5 s ago", or,
 // when it is not finite (a steady state in the span), "steady state".
 std::string secondsAgoText(double seconds);

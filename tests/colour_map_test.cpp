@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,70 @@ TEST(MaterialBoundaries, DarkenTheCellsLeftOfAndAboveEachFace)
     }
     picture.paint(grid, ColourScale::Grey, false);
     EXPECT_EQ(describe(picture.image().getPixel(1, 2)), describe(plain));
+
+    // Under the overlay's texts, here cells (0..1, 2..3), no line: the
+    // cells keep their temperature's colour there, and only there.
+    picture.paint(grid, ColourScale::Grey, true, {CellRange{0, 2, 2, 4}});
+    EXPECT_EQ(describe(picture.image().getPixel(1, 2)), describe(plain));
+    EXPECT_EQ(describe(picture.image().getPixel(0, 2)), describe(plain));
+    EXPECT_EQ(describe(picture.image().getPixel(1, 1)), describe(shade));
 }
+
+// A window box of pixels to the cells it touches, through a view of 3 pixels
+// a cell and one stretched to 2 across and 4 down, held to the grid.
+TEST(MaterialBoundaries, ABoxOfPixelsCoversTheCellsItTouches)
+{
+    const auto same = [](const CellRange& a, const CellRange& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    const sf::View third(sf::FloatRect(0.0f, 0.0f, 100.0f, 50.0f));
+    EXPECT_TRUE(same(cellsUnder(third, sf::Vector2f(300.0f, 150.0f), sf::FloatRect(29.0f, 30.0f, 62.0f, 12.0f),
+                                GridSize{100, 50}),
+                     CellRange{9, 10, 31, 14}));
+    const sf::View stretched(sf::FloatRect(0.0f, 0.0f, 100.0f, 50.0f));
+    EXPECT_TRUE(same(cellsUnder(stretched, sf::Vector2f(200.0f, 200.0f), sf::FloatRect(-5.0f, 190.0f, 500.0f, 20.0f),
+                                GridSize{100, 50}),
+                     CellRange{0, 47, 100, 50}));
+}
+
+struct BeyondCase {
+    std::vector<float> temperatures;
+    bool beyond;
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* out)
+{
+    for (const float t : c.temperatures) {
+        *out << t << " ";
+    }
+}
+
+class BeyondTheScale : public ::testing::TestWithParam<BeyondCase> {};
+
+// Whether a painted field holds a cell more than half a kelvin beyond 200 to
+// 300, on every scale; a NaN, shown black, is no such cell.
+TEST_P(BeyondTheScale, IsFoundWhileThePictureIsPainted)
+{
+    const BeyondCase& c = GetParam();
+    CellGrid grid(1);
+    for (const float t : c.temperatures) {
+        Cell cell;
+        cell.temperature = t;
+        grid[0].push_back(cell);
+    }
+    for (const ColourScale scale : {ColourScale::Hue, ColourScale::Grey, ColourScale::Heat}) {
+        FieldPicture picture;
+        picture.paint(grid, scale, false);
+        EXPECT_EQ(picture.beyondScale(), c.beyond);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BeyondTheScale,
+    ::testing::Values(BeyondCase{{200.0f, 250.0f, 300.0f}, false}, BeyondCase{{199.6f, 300.4f}, false},
+                      BeyondCase{{250.0f, 199.4f}, true}, BeyondCase{{300.6f, 250.0f}, true},
+                      BeyondCase{{250.0f, 305.0f, 195.0f}, true},
+                      BeyondCase{{250.0f, std::numeric_limits<float>::quiet_NaN()}, false},
+                      BeyondCase{{250.0f, std::numeric_limits<float>::infinity()}, true}));
 
 } // namespace

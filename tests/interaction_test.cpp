@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "render/ColourLegend.h"
 #include "io/SceneFile.h"
 #include "render/HelpPanel.h"
+#include "render/OverlayLines.h"
 
 namespace {
 
@@ -454,18 +456,37 @@ TEST_F(InteractiveProgram, PKeepsEveryPictureUnderANewNameAtTheWindowsSize)
 
 // What P prints also shows in the window, on the line under the probe line,
 // for 180 frames; a newer line (E's) replaces it. Paused: the field is the
-// still hue ramp, which no text pixel can be mistaken for.
+// still hue ramp, which no text pixel can be mistaken for. E's line is read
+// in the frame presented 150 frames after its press, kept by the swap
+// counter (a screenshot could come frames late), and must be gone 200
+// frames after it.
 TEST_F(InteractiveProgram, PrintedLinesShowInTheWindowForThreeSecondsOfFrames)
 {
     press("space");
     press("p");
     ASSERT_TRUE((*program)->waitForOutput("Saved the window to pelmora-1.png.\n", 10s)) << output();
     EXPECT_TRUE(showsLine(screenshot(), openingView, "Saved the window to pelmora-1.png.", 40.0f, 180));
+    const std::uint64_t beforeE = program->frames();
     press("e");
     ASSERT_TRUE((*program)->waitForOutput("No thermometer is pinned: nothing to save.\n", 10s)) << output();
     EXPECT_TRUE(showsLine(screenshot(), openingView, "No thermometer is pinned: nothing to save.", 40.0f, 200));
 
-    ASSERT_TRUE(program->waitFrames(180));
+    const auto waitUntilFrame = [this](std::uint64_t frame) {
+        const std::uint64_t now = program->frames();
+        return now >= frame || program->waitFrames(frame - now);
+    };
+    ASSERT_LT(program->frames(), beforeE + 140) << "too late to keep frame " << beforeE + 150;
+    ASSERT_TRUE(waitUntilFrame(beforeE + 140));
+    program->startKeepingFrames();
+    ASSERT_TRUE(waitUntilFrame(beforeE + 160));
+    const std::vector<PresentedFrame> kept = program->stopKeepingFrames();
+    const auto at150 = std::find_if(kept.begin(), kept.end(),
+                                    [beforeE](const PresentedFrame& frame) { return frame.number == beforeE + 150; });
+    ASSERT_NE(at150, kept.end()) << "frame " << beforeE + 150 << " was not kept";
+    EXPECT_TRUE(showsLine(at150->image, openingView, "No thermometer is pinned: nothing to save.", 40.0f, 200))
+        << "150 frames after E";
+
+    ASSERT_TRUE(waitUntilFrame(beforeE + 200));
     const sf::Image later = screenshot();
     unsigned darkened = 0;
     for (unsigned y = 41; y < 52; ++y) {
@@ -473,7 +494,7 @@ TEST_F(InteractiveProgram, PrintedLinesShowInTheWindowForThreeSecondsOfFrames)
             darkened += underText(later.getPixel(x, y)) ? 1 : 0;
         }
     }
-    EXPECT_EQ(darkened, 0u) << "the line still shows 180 frames on";
+    EXPECT_EQ(darkened, 0u) << "the line still shows 200 frames after E";
     quitCleanly();
     EXPECT_EQ(output(),
               "Simulation console starting up.\n"
@@ -481,6 +502,58 @@ TEST_F(InteractiveProgram, PrintedLinesShowInTheWindowForThreeSecondsOfFrames)
               "Saved the window to pelmora-1.png.\n"
               "No thermometer is pinned: nothing to save.\n"
               "Simulation console terminating.\n");
+}
+
+// A message longer than the window is wide goes on in the rows below it (87
+// characters of 5 pixels fit from x = 10 to 10 pixels short of the right
+// edge: the row breaks at the last space before them), and the clock line
+// moves a row down. After a resize and a number key the plate shows three
+// pixels a cell and its two lines grow with it; the probe line, the message
+// and the clock line keep their size, from where the probe line's glyphs
+// would begin, (30, 96).
+TEST_F(InteractiveProgram, ALongMessageWrapsAndTheWindowsOwnLinesKeepTheirSize)
+{
+    directory.writeFile("scenes/a-long-scene-name-to-wrap.json", "{\n");
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("1"));  // the clock from 0, held there
+    ASSERT_NO_FATAL_FAILURE(press("i"));
+    movePointerAway();
+    ASSERT_NO_FATAL_FAILURE(press("o"));
+    ASSERT_TRUE((*program)->waitForOutput("Could not open the scene scenes/a-long-scene-name-to-wrap.json: it ends "
+                                          "early, at byte 2 (cut short?).\n",
+                                          10s))
+        << output();
+    const sf::Image shot = screenshot();
+    EXPECT_TRUE(showsLine(shot, numberKeyView,
+                          "Could not open the scene scenes/a-long-scene-name-to-wrap.json: it ends early, at byte",
+                          40.0f, 0, openingWidth))
+        << "the first row, and nothing more on it";
+    EXPECT_TRUE(showsLine(shot, numberKeyView, "2 (cut short?).", 50.0f, openingWidth, openingWidth)) << "the second";
+    unsigned afterSecond = 0;
+    for (unsigned y = 52; y < 60; ++y) {
+        for (unsigned x = 90; x < openingWidth; ++x) {
+            afterSecond += underText(shot.getPixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(afterSecond, 0u) << "text after the second row's";
+    EXPECT_TRUE(showsLine(shot, numberKeyView, "t = 0.00 s   τ = 0.250 s   cell 1 mm   plate 455 × 256 mm", 60.0f, 90,
+                          openingWidth))
+        << "the clock line, a row lower";
+
+    constexpr unsigned width = 910, height = 512;
+    ASSERT_TRUE(program->waitFrames(180));  // the message gone
+    ASSERT_TRUE(program->resize(width, height));
+    ASSERT_NO_FATAL_FAILURE(press("1"));
+    ASSERT_TRUE((*program)->waitForOutput("(x, y): 303, 170\n", 10s)) << output();
+    ASSERT_NO_FATAL_FAILURE(movePointer(1, 256));  // cell (0, 85), on the edge fixed at 200
+    const sf::Image grown = screenshot();
+    ASSERT_EQ(grown.getSize(), sf::Vector2u(width, height));
+    EXPECT_TRUE(showsLine(grown, sf::Vector2f(width, height), probeText(0, 85, 0.001, 200.0f), 94.0f, 0, 400, 30.0f))
+        << "the probe line at its opening size";
+    EXPECT_TRUE(showsLine(grown, sf::Vector2f(width, height), "t = 0.00 s   τ = 0.250 s   cell 1 mm   plate 303 × 170 mm",
+                          114.0f, 0, 400, 30.0f))
+        << "the clock line two rows below it";
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
 // The picture is the frame the window presents, pixel for pixel, while the
@@ -620,6 +693,53 @@ TEST_F(InteractiveProgram, HelpShowsEveryLineInTheOpeningWindow)
     quitCleanly();
 }
 
+// The help wins: under the clock line, where its lines 10 apart would run
+// off the window, they go 9 apart (20 lines: 183 rows from row 62 with the
+// panel's padding), and the graph it leaves no room for says so when G asks
+// for it, then comes back when H hides the help. A window too small for any
+// help says so when H asks for it. Each line is printed once.
+TEST_F(InteractiveProgram, HelpTakesTheGraphsPlaceAndAPanelWithoutRoomSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(press("space"));  // quick frames, under the sanitizers too
+    ASSERT_NO_FATAL_FAILURE(press("i"));
+    movePointerAway();
+    ASSERT_NO_FATAL_FAILURE(press("h"));
+    sf::Image shot = screenshot();
+    EXPECT_EQ(shot.getPixel(10, 62), panelColour) << "the help's top-left corner";
+    EXPECT_EQ(shot.getPixel(10, 62 + 182), panelColour) << "its last row";
+    EXPECT_NE(shot.getPixel(10, 62 + 183), panelColour) << "a row below it";
+    EXPECT_NE(shot.getPixel(10, 61), panelColour) << "a row above it";
+    EXPECT_GT(countColour(shot, panelColour, 12, 62 + 173, 300, 62 + 180), 0u);
+    EXPECT_LT(countColour(shot, panelColour, 12, 62 + 173, 300, 62 + 180), 288u * 7) << "no text on its last line";
+
+    // The graph's place, right of the help, bottom-right.
+    const unsigned graphRight[] = {360, 136, 445, 246};
+    ASSERT_NO_FATAL_FAILURE(press("g"));
+    const std::string graphLine = "No room for the graph here: hide the help (H) or enlarge the window.";
+    ASSERT_TRUE((*program)->waitForOutput(graphLine + "\n", 10s)) << output();
+    ASSERT_TRUE(program->waitFrames(2));
+    shot = screenshot();
+    EXPECT_TRUE(showsLine(shot, openingView, graphLine, 40.0f, openingWidth, openingWidth));
+    EXPECT_EQ(countColour(shot, panelColour, graphRight[0], graphRight[1], graphRight[2], graphRight[3]), 0u);
+    ASSERT_NO_FATAL_FAILURE(press("h"));
+    shot = screenshot();
+    EXPECT_GT(countColour(shot, panelColour, graphRight[0], graphRight[1], graphRight[2], graphRight[3]), 1000u)
+        << "the graph back in its place";
+    EXPECT_EQ(countColour(shot, panelColour, 10, 62, 200, 130), 0u) << "the help hidden";
+
+    ASSERT_TRUE(program->resize(300, 150));
+    ASSERT_NO_FATAL_FAILURE(press("h"));
+    ASSERT_TRUE((*program)->waitForOutput("No room for the help here: enlarge the window.\n", 10s)) << output();
+    ASSERT_TRUE(program->waitFrames(10));
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+    EXPECT_EQ(output(), "Simulation console starting up.\n"
+                        "(x, y): 455, 256\n" +
+                            graphLine +
+                            "\n"
+                            "No room for the help here: enlarge the window.\n"
+                            "Simulation console terminating.\n");
+}
+
 TEST_F(InteractiveProgram, LegendFollowsTheColourScale)
 {
     ASSERT_NO_FATAL_FAILURE(press("l"));
@@ -674,6 +794,23 @@ TEST_F(MaterialPainting, CtrlDragPaintsTheChosenMaterialWhichTheProbeNamesAndLin
     ASSERT_NO_FATAL_FAILURE(press("b"));
     EXPECT_GT(countColour(screenshot(), boundaryShade, 110, 252, 390, 253), 250u) << "B shows them again";
     EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+// Copper painted along row 35, through the probe line's row: its boundary
+// lines, on rows 32 and 37 (the cells above each face), stop at the probe
+// line's box (from x = 9 to about 240) and go on right of it.
+TEST_F(MaterialPainting, BoundaryLinesStopAtTheTextLines)
+{
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("m"));
+    ASSERT_NO_FATAL_FAILURE(materialStroke({20, 35}, {440, 35}));
+    ASSERT_NO_FATAL_FAILURE(movePointer(300, 100));  // "(300, 100) 300.5 × 100.5 mm: 300.0 K Aluminum"
+    const sf::Image shot = screenshot();
+    EXPECT_EQ(countColour(shot, boundaryShade, 0, 31, 200, 42), 0u) << "under the probe line";
+    EXPECT_GT(countColour(shot, boundaryShade, 260, 31, 440, 42), 300u) << "right of it";
+    EXPECT_EQ(shot.getPixel(300, 100), magenta) << "the block under the pointer";
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
@@ -783,6 +920,45 @@ TEST_F(InteractiveProgram, WheelAndBracketsChooseTheBrushItsDabPaintsAndItsOutli
         ASSERT_NO_FATAL_FAILURE(movePointer(probe.x, probe.y));
         EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probe.line, 30.0f, 100, 300)) << probe.line;
     }
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
+// A dab at 305 K below HotBlock's block: the field shows it as the hue ramp
+// does, past magenta; once the brush's line has had its 180 frames, one line
+// says that the ramp repeats beyond 200 to 300 K, for 180 frames, shown only,
+// and never again while the dab stays.
+TEST_F(InteractiveProgram, TheHueRampSaysOnceThatItRepeatsBeyondItsScale)
+{
+    const std::string line = "The hue ramp repeats outside 200-300 K: press C for the heat scale.";
+    ASSERT_NO_FATAL_FAILURE(press("3"));
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(movePointer(227, 230));
+    const std::uint64_t beforeWheel = program->frames();
+    ASSERT_TRUE(program->click(4));  // 305 K
+    ASSERT_TRUE(program->buttonDown(1));
+    ASSERT_TRUE(program->buttonUp(1));
+    movePointerAway();
+    sf::Image shot = screenshot();
+    EXPECT_EQ(describe(shot.getPixel(227, 230)), describe(colourOf(305.0f, true)));
+    EXPECT_FALSE(showsLine(shot, numberKeyView, line, 40.0f, 0, openingWidth)) << "over the brush's line";
+
+    const auto waitUntilFrame = [this](std::uint64_t frame) {
+        const std::uint64_t now = program->frames();
+        return now >= frame || program->waitFrames(frame - now);
+    };
+    ASSERT_TRUE(waitUntilFrame(beforeWheel + 200));
+    EXPECT_TRUE(showsLine(screenshot(), numberKeyView, line, 40.0f, 0, openingWidth));
+    ASSERT_TRUE(waitUntilFrame(beforeWheel + 400));
+    shot = screenshot();
+    EXPECT_EQ(describe(shot.getPixel(227, 230)), describe(colourOf(305.0f, true))) << "the dab is still there";
+    unsigned darkened = 0;
+    for (unsigned y = 41; y < 52; ++y) {
+        for (unsigned x = 8; x < openingWidth; ++x) {
+            darkened += underText(shot.getPixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(darkened, 0u) << "the line again, or still";
+    EXPECT_EQ(output(), "Simulation console starting up.\n(x, y): 455, 256\n");
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 

@@ -1,10 +1,13 @@
-// The time-step line of the overlay, by value. (The probe line is in
+// The time-step line of the overlay, by value, the line a panel without room
+// says, and a message split into rows. (The probe line is in
 // probe_test.cpp.)
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "render/MessageRows.h"
 #include "render/OverlayLines.h"
 
 namespace {
@@ -80,5 +83,86 @@ TEST(UnitLines, ReadInSecondsMillimetresAndKelvins)
         EXPECT_EQ(c.text, c.expected);
     }
 }
+
+struct NoRoomCase {
+    const char* panel;
+    bool help, legend, clockLine;
+    const char* expected;
+};
+
+void PrintTo(const NoRoomCase& c, std::ostream* out) { *out << c.expected; }
+
+class NoRoomLine : public ::testing::TestWithParam<NoRoomCase> {};
+
+TEST_P(NoRoomLine, NamesEachThingThatAloneWouldMakeRoom)
+{
+    const NoRoomCase& c = GetParam();
+    EXPECT_EQ(noRoomText(c.panel, c.help, c.legend, c.clockLine), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NoRoomLine,
+    ::testing::Values(
+        NoRoomCase{"help", false, false, false, "No room for the help here: enlarge the window."},
+        NoRoomCase{"help", false, false, true, "No room for the help here: hide the clock line (I) or enlarge the window."},
+        NoRoomCase{"graph", true, false, false, "No room for the graph here: hide the help (H) or enlarge the window."},
+        NoRoomCase{"graph", true, true, false,
+                   "No room for the graph here: hide the help (H) or the legend (L), or enlarge the window."},
+        NoRoomCase{"graph", true, true, true,
+                   "No room for the graph here: hide the help (H), the legend (L) or the clock line (I), or enlarge "
+                   "the window."}));
+
+// A monospaced font of 5 units a character, as the overlay's is.
+float fiveUnits(std::uint32_t, std::uint32_t) { return 5.0f; }
+
+std::vector<std::string> rowsOf(const std::string& text, float width, std::size_t maxRows)
+{
+    std::vector<std::string> rows;
+    for (const sf::String& row : wrapRows(sf::String::fromUtf8(text.begin(), text.end()), width, maxRows, fiveUnits)) {
+        const std::basic_string<sf::Uint8> bytes = row.toUtf8();
+        rows.emplace_back(bytes.begin(), bytes.end());
+    }
+    return rows;
+}
+
+struct WrapCase {
+    const char* name;
+    const char* text;
+    float width;  // 5 units a character: 50 holds 10
+    std::size_t maxRows;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class MessageWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(MessageWrap, SplitsIntoRowsThatFitTheWidth)
+{
+    const WrapCase& c = GetParam();
+    EXPECT_EQ(rowsOf(c.text, c.width, c.maxRows), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MessageWrap,
+    ::testing::Values(
+        WrapCase{"fits", "Saved it.", 50.0f, 3, {"Saved it."}},
+        WrapCase{"exactly ten", "0123456789", 50.0f, 3, {"0123456789"}},
+        // The space at a break is dropped, wherever it falls.
+        WrapCase{"at the last space that fits", "one two three four", 50.0f, 3, {"one two", "three four"}},
+        WrapCase{"a space at the edge", "0123456789 next", 50.0f, 3, {"0123456789", "next"}},
+        WrapCase{"a word longer than a row", "see abcdefghijklmnop.", 50.0f, 3, {"see", "abcdefghij", "klmnop."}},
+        // Beyond the rows there is room for, the end is kept behind "…".
+        WrapCase{"its end kept", "Could not open x.json: bad cell.", 50.0f, 2, {"… x.json:", "bad cell."}},
+        WrapCase{"one row", "Could not open x.json: bad cell.", 50.0f, 1, {"… cell."}},
+        WrapCase{"a long last word in one row", "see abcdefghijklmnop.", 50.0f, 1, {"…ijklmnop."}},
+        WrapCase{"empty", "", 50.0f, 3, {}}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            c = c == ' ' ? '_' : c;
+        }
+        return name;
+    });
 
 } // namespace

@@ -97,13 +97,15 @@ struct FieldCheck {
     unsigned notHue = 0;
 };
 
-FieldCheck checkField(const sf::Image& image, unsigned scale)
+// The field's pixels off the two overlay texts and, with `messageLine`, off
+// the message's row too.
+FieldCheck checkField(const sf::Image& image, unsigned scale, bool messageLine = false)
 {
     FieldCheck check;
     const sf::Vector2u size = image.getSize();
     for (unsigned y = 0; y < size.y; ++y) {
         for (unsigned x = 0; x < size.x; ++x) {
-            if (underOverlay(x, y, scale)) {
+            if (underOverlay(x, y, scale) || (messageLine && messageTextBox.contains(x, y, scale))) {
                 continue;
             }
             const sf::Color colour = image.getPixel(x, y);
@@ -456,7 +458,9 @@ TEST_F(AbusedProgram, ExtremeTimeStepsNeitherHangNorLoseTheField)
     bool overflowed = false;  // past the largest float: infinite from then on
 
     // Presses a key, then looks at the whole field: hue colours only, black
-    // (a non-finite temperature) nowhere.
+    // (a non-finite temperature) nowhere. Around 1e-7 the iterations leave
+    // FixedLeftEdge's cells a few kelvins below 200, and the message line
+    // says once that the hue ramp repeats there: its row is left out.
     const auto pressAndLook = [&](const std::string& key, const std::string& condition) {
         if (key == "Up") ++exponent;
         if (key == "Down") --exponent;
@@ -467,7 +471,7 @@ TEST_F(AbusedProgram, ExtremeTimeStepsNeitherHangNorLoseTheField)
         if (HasFailure()) {
             return false;
         }
-        const FieldCheck field = checkField((*program)->screenshot(), 1);
+        const FieldCheck field = checkField((*program)->screenshot(), 1, true);
         ++screenshots;
         if (firstFault.empty() && (field.black > 0 || field.notHue > 0 || field.pixels < 100000)) {
             firstFault = "after " + key + " at " + where + ": " + std::to_string(field.black) + " black and " +

@@ -223,6 +223,25 @@ TEST_F(PinnedThermometers, EveryOverlayAtOnceCoversNoOther)
     quitCleanly();
 }
 
+// A thermometer under the clock line (on cell (150, 56), the line's glyphs
+// from row 52 to 61) shows its label, reading and all, just outside the
+// line's box, clear of every line: a label's outline has over 100 pixels of
+// its colour and its backing some 300, a number's 50 and 90.
+TEST_F(PinnedThermometers, ALabelUnderALineKeepsItsReading)
+{
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    ASSERT_NO_FATAL_FAILURE(press("i"));
+    ASSERT_NO_FATAL_FAILURE(pinAt(150, 56));
+    ASSERT_NO_FATAL_FAILURE(movePointer(5000, 5000));
+    const sf::Image shot = screenshot();
+    EXPECT_GE(countIn(shot, thermometerColour(1), {0, 0, openingWidth, openingHeight}), 100u);
+    EXPECT_GE(countIn(shot, overlayPanelColour, {0, 0, openingWidth, openingHeight}), 250u);
+    for (const Box& line : {Box{8, 11, 58, 21}, Box{8, 21, 82, 31}, Box{8, 51, 300, 62}}) {
+        EXPECT_EQ(countIn(shot, overlayPanelColour, line), 0u) << "a label over the line at " << line.y0;
+    }
+    ASSERT_NO_FATAL_FAILURE(quitCleanly());
+}
+
 // HotBlock's block is fixed at 300 from column 114 to 340; the cells beside
 // it, loaded at random temperatures, heat up towards it for some 90 frames.
 TEST_F(PinnedThermometers, GraphRisesOnAHeatingCellAndStaysFlatOnAFixedOneAndStandsStillInAPause)
@@ -449,6 +468,11 @@ TEST_F(PinnedThermometers, ClockFollowsTheStepsFromTheLoadAndTheCsvTimesAgreeWit
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, "t = 0.00 s   τ = 0.250 s   cell 1 mm   plate 455 × 256 mm",
                           50.0f, 0, openingWidth))
         << "a load restarts the clock";
+    // Pinned in the pause: no stepped frame has read it, so E writes nothing.
+    ASSERT_NO_FATAL_FAILURE(press("e"));
+    ASSERT_TRUE((*program)->waitForOutput("No thermometer readings yet: they are taken at each stepped frame.\n", 10s))
+        << output();
+    EXPECT_FALSE(fs::exists(directory.path() / "pelmora-thermometers-1.csv"));
 
     ASSERT_NO_FATAL_FAILURE(press("space"));
     ASSERT_TRUE(program->waitFrames(7));

@@ -263,6 +263,14 @@ TEST_F(ThermometerFiles, FailOrDeclineWithOneLineAndNoFile)
     EXPECT_EQ(none.result, ThermometerExport::Result::NothingPinned);
     EXPECT_EQ(none.line(), "No thermometer is pinned: nothing to save.");
     EXPECT_TRUE(fs::is_empty(scratch.path()));
+
+    // Pinned again with no step since: no reading to save, and no file of
+    // no rows.
+    thermometers.toggle(0, 1, grid);
+    const ThermometerExport unread = exportThermometers(thermometers, scratch.path());
+    EXPECT_EQ(unread.result, ThermometerExport::Result::NoReadings);
+    EXPECT_EQ(unread.line(), "No thermometer readings yet: they are taken at each stepped frame.");
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
 } // namespace

@@ -336,27 +336,52 @@ TEST_F(ProgramWindow, HotBlockStaysAtTheUpperBoundWhileItsSurroundingsAreFree)
     ASSERT_NO_FATAL_FAILURE(quitCleanly());
 }
 
-// A window resized past three pixels a cell, then 7: the view (500 x 300
-// units) reaches past the plate (455 x 256 cells), and what lies beyond it is
-// the plain background, whatever the window held there before.
-TEST_F(ProgramWindow, BeyondThePlateAResetViewShowsAPlainBackground)
+struct BeyondCase {
+    const char* name;
+    unsigned width, height;
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* out)
 {
-    constexpr unsigned width = 1500, height = 900;
-    ASSERT_TRUE(program->resize(width, height));
+    *out << c.name;
+}
+
+class BeyondThePlate : public ProgramWindow, public ::testing::WithParamInterface<BeyondCase> {};
+
+// A window resized past three pixels a cell, then 7: the view (a third of the
+// window's pixels in units) reaches past the plate (455 x 256 cells, 1365 x
+// 768 pixels) across, down or both, and what lies beyond it is the plain
+// background, whatever the window held there before.
+TEST_P(BeyondThePlate, AResetViewShowsAPlainBackground)
+{
+    const BeyondCase& c = GetParam();
+    ASSERT_TRUE(program->resize(c.width, c.height));
     press("7");
     ASSERT_TRUE(program->waitFrames(3));
-    const sf::Image image = screenshot(width, height);
-    ASSERT_EQ(image.getSize(), sf::Vector2u(width, height));
+    const sf::Image image = screenshot(c.width, c.height);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(c.width, c.height));
     const sf::Color background(16, 20, 28);
     EXPECT_TRUE(pixelsMatch(image, [&](unsigned x, unsigned y) -> std::optional<sf::Color> {
-        // The plate's 455 x 256 cells cover 1365 x 768 pixels.
         return x >= 1365 || y >= 768 ? std::optional<sf::Color>(background) : std::nullopt;
     })) << "beyond the plate";
     // The plate itself as before: its fixed border red up to its last cell.
-    EXPECT_EQ(image.getPixel(1364, 400), red);
-    EXPECT_EQ(image.getPixel(700, 767), red);
+    if (c.width > 1365) {
+        EXPECT_EQ(image.getPixel(1364, 400 % c.height), red);
+    }
+    if (c.height > 768) {
+        EXPECT_EQ(image.getPixel(200, 767), red);
+    }
     quitCleanly();
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, BeyondThePlate,
+                         ::testing::Values(BeyondCase{"both", 1500, 900}, BeyondCase{"taller only", 455, 900},
+                                           BeyondCase{"wider only", 1500, 256}),
+                         [](const ::testing::TestParamInfo<BeyondCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(ProgramWindow, AfterResizeANumberKeyBuildsAThirdSizedGridDrawnThreeByThree)
 {

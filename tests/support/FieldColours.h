@@ -68,6 +68,10 @@ struct OverlayBox {
 
 inline constexpr OverlayBox frameRateTextBox{8, 8, 90, 20};  // the text at (10, 10)
 inline constexpr OverlayBox timeStepTextBox{8, 20, 90, 32};  // the text at (10, 20)
+// The message line at (10, 40), as long as the longest line the window may
+// show there unasked: "The hue ramp repeats outside 200-300 K: press C for
+// the heat scale."
+inline constexpr OverlayBox messageTextBox{8, 40, 350, 53};
 // The overlay lines with the probe line (at (10, 30)), which is longer than
 // the other two: "(454, 255) 454.5 × 255.5 mm: 300.0 K Copper" at most.
 inline constexpr OverlayBox overlayLinesBox{0, 0, 260, 42};

@@ -26,7 +26,7 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
 }
 
 ::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
-                                     unsigned blankFrom, unsigned width)
+                                     unsigned blankFrom, unsigned width, float left)
 {
     sf::Font font;
     if (!font.loadFromFile(std::string(PELMORA_ASSETS) + "/Minecraftia.ttf")) {
@@ -40,7 +40,7 @@ unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsi
     target.clear(sf::Color::Transparent);
     sf::Text line(sf::String::fromUtf8(text.begin(), text.end()), font, 9);
     line.setFillColor(sf::Color::Black);
-    line.setPosition(10.0f, top);
+    line.setPosition(left, top);
     target.draw(line);
     target.display();
     const sf::Image reference = target.getTexture().copyToImage();

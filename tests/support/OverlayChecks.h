@@ -24,14 +24,15 @@ inline const sf::Vector2f openingView(openingWidth, openingHeight);
 // How many pixels of the box [x0, x1) x [y0, y1) have `colour`.
 unsigned countColour(const sf::Image& image, sf::Color colour, unsigned x0, unsigned y0, unsigned x1, unsigned y1);
 
-// Whether an overlay line at (10, top) of `view` reads `text`, in the hue
-// ramp: the test renders the text itself, with the same font, size, colour
-// and view, and compares where it has mostly opaque glyph pixels (darkened on
-// screen) and where it has none (untouched; from column `blankFrom` on, clear
-// of the longer lines around it), in the first `width` columns. `text` is
-// UTF-8.
+// Whether an overlay line at (left, top) of `view` (at (10, top) unless
+// told) reads `text`, in the hue ramp: the test renders the text itself, with
+// the same font, size, colour and view, and compares where it has mostly
+// opaque glyph pixels (darkened on screen) and where it has none (untouched;
+// from column `blankFrom` on, clear of the longer lines around it), in the
+// first `width` columns of the ten rows from `top` (a view of one unit a
+// pixel). `text` is UTF-8.
 ::testing::AssertionResult showsLine(const sf::Image& shot, sf::Vector2f view, const std::string& text, float top,
-                                     unsigned blankFrom, unsigned width = 200);
+                                     unsigned blankFrom, unsigned width = 200, float left = 10.0f);
 
 // Whether the legend's bar, shown on the opening window at one pixel per view
 // unit, has every row from 300 down to 200 in the colour of `scale`.

@@ -330,7 +330,7 @@ void Application::applyScene(sf::RenderWindow& window, FrameLoop& loop, const Sc
     grid.assign(scene.columns, CellGrid::Column(scene.rows));
     for (std::size_t i = 0; i < scene.columns; ++i) {
         for (std::size_t j = 0; j < scene.rows; ++j) {
-            grid[i][j] = scene.cell(i, j);
+            grid.setCell(i, j, scene.cell(i, j));
         }
     }
     solver.setTimeStep(scene.timeStep);

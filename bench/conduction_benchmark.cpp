@@ -95,12 +95,18 @@ struct Scene {
         solver.buildMatrix();
     }
 
-    // Puts the warmed-up field back, so every timed step does the same work.
-    // Copies element by element into the existing columns: no allocation.
+    // Puts the warmed-up field back, so every timed step does the same work:
+    // the free cells' temperatures, which a step changes and which mark
+    // nothing. No allocation.
     void restore()
     {
         for (std::size_t i = 0; i < grid.size(); ++i) {
-            std::copy(warmGrid[i].begin(), warmGrid[i].end(), grid[i].begin());
+            for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                const Cell& warm = warmGrid[i][j];
+                if (!warm.fixedTemperature) {
+                    grid.setTemperatures(i, j, warm.temperature, warm.previousTemperature);
+                }
+            }
         }
     }
 };
@@ -189,9 +195,7 @@ void timeFirstStep(benchmark::State& state, int painting)
     StepCounters counters;
     for (auto _ : state) {
         state.PauseTiming();
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            std::copy(loaded[i].begin(), loaded[i].end(), grid[i].begin());
-        }
+        grid = loaded;  // into the existing columns: no allocation
         auto solver = std::make_unique<ConductionSolver>();
         solver->setTimeStep(timeStep);
         state.ResumeTiming();

@@ -41,8 +41,9 @@ struct Scene {
         // Readings that rise, fall and cross, some beyond 300.
         for (int frame = 0; frame < 700; ++frame) {
             for (std::size_t k = 0; k < Thermometers::count; ++k) {
-                grid[40 + 50 * k][30 + 25 * k].temperature =
+                const float reading =
                     250.0f + 60.0f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(k));
+                grid.setTemperatures(40 + 50 * k, 30 + 25 * k, reading, reading);
             }
             thermometers.recordStep(grid, 0.001f);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Cell.h"
@@ -9,26 +10,40 @@
 // row 0 the top. Loops over a grid run columns in the outer loop.
 //
 // The grid also says when its structure changed: its size, or which cells are
-// fixed, insulating or of which material. Whatever changes that marks the
-// grid, and the conduction step rebuilds its system when the mark is not the
-// one it numbered. Temperatures change every step and mark nothing.
+// fixed, insulating or of which material. Cells are read through const
+// columns and written only through the calls below, so that every write that
+// can change the structure marks the grid itself; the conduction step
+// rebuilds its system when the mark is not the one it numbered.
 class CellGrid {
 public:
     using Column = std::vector<Cell>;
 
     CellGrid() = default;
     explicit CellGrid(std::size_t columns, const Column& column = Column()) : columns(columns, column) {}
+    // A copy holds the same structure, so it shares the revision.
+    CellGrid(const CellGrid& other) : columns(other.columns), revision(other.structureRevision()) {}
+    CellGrid(CellGrid&& other) noexcept
+        : columns(std::move(other.columns)), revision(std::exchange(other.revision, pendingRevision))
+    {
+    }
+    CellGrid& operator=(const CellGrid& other)
+    {
+        columns = other.columns;
+        revision = other.structureRevision();
+        return *this;
+    }
+    CellGrid& operator=(CellGrid&& other) noexcept
+    {
+        columns = std::move(other.columns);
+        revision = std::exchange(other.revision, pendingRevision);
+        return *this;
+    }
 
     std::size_t size() const { return columns.size(); }
     bool empty() const { return columns.empty(); }
-    Column& operator[](std::size_t i) { return columns[i]; }
     const Column& operator[](std::size_t i) const { return columns[i]; }
-    Column& front() { return columns.front(); }
     const Column& front() const { return columns.front(); }
-    Column& back() { return columns.back(); }
     const Column& back() const { return columns.back(); }
-    auto begin() { return columns.begin(); }
-    auto end() { return columns.end(); }
     auto begin() const { return columns.begin(); }
     auto end() const { return columns.end(); }
 
@@ -36,19 +51,53 @@ public:
     void assign(std::size_t count, const Column& column)
     {
         columns.assign(count, column);
-        markStructureChanged();
+        revision = pendingRevision;
+    }
+
+    // Writes cell (i, j) whole, and marks the grid when any field changed (a
+    // fixed cell's temperature is a boundary value, part of the structure).
+    // Returns whether any field changed.
+    bool setCell(std::size_t i, std::size_t j, const Cell& cell)
+    {
+        Cell& held = columns[i][j];
+        const bool changed = held.materialIndex != cell.materialIndex || held.temperature != cell.temperature ||
+                             held.previousTemperature != cell.previousTemperature ||
+                             held.fixedTemperature != cell.fixedTemperature || held.insulator != cell.insulator;
+        held = cell;
+        if (changed) {
+            revision = pendingRevision;
+        }
+        return changed;
+    }
+
+    // The step's write-back into a free cell: its temperatures change every
+    // step and mark nothing. A fixed cell's temperature is set with setCell.
+    void setTemperatures(std::size_t i, std::size_t j, float temperature, float previousTemperature)
+    {
+        Cell& cell = columns[i][j];
+        cell.temperature = temperature;
+        cell.previousTemperature = previousTemperature;
     }
 
     // Never the same for two structures, of this grid or any other: a grid
-    // stepped after another one is rebuilt for, even at the same size.
-    std::uint64_t structureRevision() const { return revision; }
-    void markStructureChanged() { revision = nextRevision(); }
+    // stepped after another one is rebuilt for, even at the same size. A mark
+    // only forgets the revision; reading it next takes a new one, so marking
+    // costs nothing per cell (and reading is not for two threads at once).
+    std::uint64_t structureRevision() const
+    {
+        if (revision == pendingRevision) {
+            revision = nextRevision();
+        }
+        return revision;
+    }
 
 private:
+    static constexpr std::uint64_t pendingRevision = 0;
+    // Never pendingRevision.
     static std::uint64_t nextRevision();
 
     std::vector<Column> columns;
-    std::uint64_t revision = nextRevision();
+    mutable std::uint64_t revision = pendingRevision;
 };
 
 // Whether cell (i, j) of a grid of columns x rows lies on its edge.

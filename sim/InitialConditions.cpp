@@ -89,10 +89,11 @@ void fillInitialCondition(CellGrid& grid, int index, unsigned width, unsigned he
 
     grid.assign(columns, CellGrid::Column(rows));
     for (unsigned i = 0; i < columns; ++i) {
-        auto& column = grid[i];
         for (unsigned j = 0; j < rows; ++j) {
             const CellRule rule = ruleFor(condition, i, j, columns, rows, width, height);
-            setCell(column[j], rule.temperature, rule.fixedTemperature, rule.insulator);
+            Cell cell;
+            setCell(cell, rule.temperature, rule.fixedTemperature, rule.insulator);
+            grid.setCell(i, j, cell);
         }
     }
 }

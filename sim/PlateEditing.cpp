@@ -21,10 +21,9 @@ double cellCoordinate(double position)
     return std::floor(std::clamp(position, -farthestCoordinate, farthestCoordinate));
 }
 
-// Applies `kind` to one cell; returns whether any field changed.
-bool paintCell(Cell& cell, PaintKind kind, float hot, bool edge)
+// Applies `kind` to one cell.
+void paintCell(Cell& cell, PaintKind kind, float hot, bool edge)
 {
-    const Cell before = cell;
     switch (kind) {
     case PaintKind::Hot:
     case PaintKind::Cold:
@@ -43,8 +42,6 @@ bool paintCell(Cell& cell, PaintKind kind, float hot, bool edge)
         }
         break;
     }
-    return cell.temperature != before.temperature || cell.previousTemperature != before.previousTemperature
-           || cell.fixedTemperature != before.fixedTemperature || cell.insulator != before.insulator;
 }
 
 // A cell's column and row, whole and possibly outside the grid.
@@ -71,10 +68,11 @@ bool touchesCell(WholeCell a, WholeCell b, std::int64_t i, std::int64_t j)
     return (across < 0 ? -across : across) <= extent / 2;
 }
 
-// Calls paint(cell, edge) for every cell of the grid whose distance from the
-// segment between the cells under `from` and `to` is at most `brushCells`,
-// and for every cell whose square that segment touches; returns whether any
-// call reported a change.
+// Calls paint(cell, edge) on a copy of every cell of the grid whose distance
+// from the segment between the cells under `from` and `to` is at most
+// `brushCells`, and of every cell whose square that segment touches, and
+// writes the copy back, which marks the grid where it changed; returns
+// whether any cell changed.
 template <typename Paint>
 bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brushCells, Paint paint)
 {
@@ -109,7 +107,7 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brush
     const double lengthSquared = dx * dx + dy * dy;
     bool changed = false;
     for (auto i = static_cast<std::size_t>(left); i <= static_cast<std::size_t>(right); ++i) {
-        auto& column = grid[i];
+        const CellGrid::Column& column = grid[i];
         for (auto j = static_cast<std::size_t>(top); j <= static_cast<std::size_t>(bottom) && j < column.size(); ++j) {
             const double px = static_cast<double>(i);
             const double py = static_cast<double>(j);
@@ -128,11 +126,10 @@ bool forEachStrokeCell(CellGrid& grid, PlatePoint from, PlatePoint to, int brush
                      && touchesCell(fromCell, toCell, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j)))) {
                 continue;
             }
-            changed = paint(column[j], isEdgeCell(i, j, columns, rows)) || changed;
+            Cell cell = column[j];
+            paint(cell, isEdgeCell(i, j, columns, rows));
+            changed = grid.setCell(i, j, cell) || changed;
         }
-    }
-    if (changed) {
-        grid.markStructureChanged();
     }
     return changed;
 }
@@ -145,17 +142,13 @@ bool paintStroke(CellGrid& grid, PlatePoint from, PlatePoint to, PaintKind kind,
     const bool mirrored = grid.size() >= 2 && !grid.front().empty() && grid.front().size() >= 2;
     return forEachStrokeCell(grid, from, to, brush.radius, [&](Cell& cell, bool edge) {
         if (kind == PaintKind::Free && edge && !mirrored) {
-            return false;
+            return;
         }
-        return paintCell(cell, kind, brush.temperature, edge);
+        paintCell(cell, kind, brush.temperature, edge);
     });
 }
 
 bool paintMaterial(CellGrid& grid, PlatePoint from, PlatePoint to, std::int32_t materialIndex, int radius)
 {
-    return forEachStrokeCell(grid, from, to, radius, [&](Cell& cell, bool) {
-        const bool changed = cell.materialIndex != materialIndex;
-        cell.materialIndex = materialIndex;
-        return changed;
-    });
+    return forEachStrokeCell(grid, from, to, radius, [&](Cell& cell, bool) { cell.materialIndex = materialIndex; });
 }

@@ -567,13 +567,12 @@ void ConductionSolver::holdFallback()
 void ConductionSolver::writeBack(CellGrid& grid) const
 {
     for (std::size_t i = 0; i < grid.size(); ++i) {
-        auto& column = grid[i];
+        const auto& column = grid[i];
         const auto& columnIndex = unknownIndex[i];
         for (std::size_t j = 0; j < column.size(); ++j) {
             const std::int32_t p = columnIndex[j];
             if (p != -1) {
-                column[j].previousTemperature = column[j].temperature;
-                column[j].temperature = solution[p];
+                grid.setTemperatures(i, j, solution[p], column[j].temperature);
             }
         }
     }

@@ -158,13 +158,13 @@ TEST(HeatRamp, UnrepresentableValuesGetTheFixedColour)
 
 CellGrid gridOf(std::initializer_list<float> temperatures)
 {
-    CellGrid grid(1);
+    CellGrid::Column column;
     for (const float t : temperatures) {
         Cell cell;
         cell.temperature = t;
-        grid[0].push_back(cell);
+        column.push_back(cell);
     }
-    return grid;
+    return CellGrid(1, column);
 }
 
 TEST(ScaleBounds, AreTheConstants200And300NotTheFieldsExtremes)
@@ -200,7 +200,9 @@ TEST(MaterialBoundaries, DarkenTheCellsLeftOfAndAboveEachFace)
     Cell aluminiumCell;
     aluminiumCell.temperature = 250.0f;
     CellGrid grid(4, CellGrid::Column(4, aluminiumCell));
-    grid[1][2].materialIndex = 1;
+    Cell copperCell = aluminiumCell;
+    copperCell.materialIndex = 1;
+    grid.setCell(1, 2, copperCell);
     const sf::Color shade(FieldPicture::boundaryShade, FieldPicture::boundaryShade, FieldPicture::boundaryShade);
     const sf::Color plain = temperatureColour(0.5f, ColourScale::Grey);
 

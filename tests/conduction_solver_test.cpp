@@ -22,6 +22,8 @@ namespace {
 using pelmora::testing::everyCell;
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameCell;
+using pelmora::testing::editCell;
+using pelmora::testing::setCellAt;
 using pelmora::testing::uniformGrid;
 using pelmora::testing::ScratchDirectory;
 
@@ -80,14 +82,11 @@ TEST_F(InsulatorRows, FixedOppositeNeighbourCountsTwiceOnTheRightHandSide)
 {
     // 3 x 3: the top-middle cell insulates, the centre is fixed at 260 and
     // every other cell is fixed at 200.
-    CellGrid grid = uniformGrid(3, 3, 200.0f);
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            setCell(cell, 200.0f, true, false);
-        }
-    }
-    setCell(grid[1][1], 260.0f, true, false);
-    setCell(grid[1][0], 250.0f, false, true);
+    Cell fixedCell;
+    setCell(fixedCell, 200.0f, true, false);
+    CellGrid grid(3, CellGrid::Column(3, fixedCell));
+    setCellAt(grid, 1, 1, 260.0f, true, false);
+    setCellAt(grid, 1, 0, 250.0f, false, true);
     solver.setTimeStep(0.0f);
     assemble(grid);
 
@@ -108,10 +107,10 @@ TEST_F(InsulatorRows, DiagonalAndRightHandSideFromTheShippedTable)
     CellGrid grid = uniformGrid(3, 3, 250.0f);
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
-            if (i != 1 || j != 1) setCell(grid[i][j], 200.0f, true, false);
+            if (i != 1 || j != 1) setCellAt(grid, i, j, 200.0f, true, false);
         }
     }
-    grid[1][1].previousTemperature = 240.0f;
+    grid.setTemperatures(1, 1, 250.0f, 240.0f);
     solver.setTimeStep(1.0f);
     assemble(grid);
 
@@ -333,14 +332,11 @@ TEST(Rebuild, FollowsTheGridsMarkAndTheReset)
     EXPECT_TRUE(solver.renumber(wider));
     EXPECT_EQ(solver.unknowns(), 19 * 13);
 
-    // A column resized in place, without the mark, would make the old
-    // numbering read past the end of its columns.
+    // Columns of another length: the old numbering would read past their end.
     EXPECT_FALSE(solver.renumber(wider));
-    for (std::size_t i = 0; i < wider.size(); ++i) {
-        wider[i].resize(20);
-    }
+    wider.assign(wider.size(), CellGrid::Column(20));
     EXPECT_TRUE(solver.renumber(wider));
-    EXPECT_EQ(solver.unknowns(), 21 * 20 - 2 * 15 - 19 * 2);  // the new rows are free
+    EXPECT_EQ(solver.unknowns(), 21 * 20);  // every new cell is free
 }
 
 TEST(Rebuild, NumberingRunsColumnByColumnSkippingFixedCells)
@@ -415,8 +411,7 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
 {
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(0, 15, 12);  // 5 x 4 cells, 3 x 2 free
-    grid[2][1].temperature = 50.0f;
-    grid[2][1].previousTemperature = 50.0f;
+    grid.setTemperatures(2, 1, 50.0f, 50.0f);
     ConductionSolver solver;
     solver.setTimeStep(1e6f);  // keeps the cold cell cold for the second step
 
@@ -478,7 +473,7 @@ CellGrid partlyInsulatedEdge()
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             const bool side = i == 0 || i + 1 == grid.size();
             const bool fixed = (side && j > 0) || j + 1 == grid[i].size();
-            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), fixed, j == 0 && !side);
+            setCellAt(grid, i, j, 200.0f + static_cast<float>(std::rand() % 100), fixed, j == 0 && !side);
         }
     }
     return grid;
@@ -528,9 +523,9 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
 
     // A reset analyses anew, even where the pattern stays: without its
     // insulators the same grid has the same entries, but none doubled.
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            cell.insulator = false;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            editCell(grid, i, j, [](Cell& cell) { cell.insulator = false; });
         }
     }
     solver.restart();
@@ -612,7 +607,7 @@ CellGrid insulatedEverywhere()
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             const bool edge = isEdgeCell(i, j, grid.size(), grid[i].size());
-            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
+            setCellAt(grid, i, j, 200.0f + static_cast<float>(std::rand() % 100), false, edge);
         }
     }
     return grid;

@@ -18,6 +18,7 @@
 
 namespace {
 
+using pelmora::testing::editCell;
 using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
 
@@ -280,7 +281,7 @@ TEST(InPlaceAssembly, LaterFramesMatrixIsSetFromTripletsOwn)
         if (painted) {
             for (std::size_t i = 10; i < 30; ++i) {
                 for (std::size_t j = 5; j < 25; ++j) {
-                    grid[i][j].materialIndex = 1;
+                    editCell(grid, i, j, [](Cell& cell) { cell.materialIndex = 1; });
                 }
             }
         }

@@ -181,7 +181,7 @@ TEST(MultigridFallbackSingular, InsulatedPlateAtTimeStepZeroHasNoSolution)
     for (std::size_t i = 0; i < grid.size(); ++i) {
         for (std::size_t j = 0; j < grid[i].size(); ++j) {
             const bool edge = isEdgeCell(i, j, grid.size(), grid[i].size());
-            setCell(grid[i][j], 200.0f + static_cast<float>(std::rand() % 100), false, edge);
+            pelmora::testing::setCellAt(grid, i, j, 200.0f + static_cast<float>(std::rand() % 100), false, edge);
         }
     }
     const CellGrid start = grid;

@@ -20,6 +20,8 @@
 namespace {
 
 using pelmora::testing::ScratchDirectory;
+using pelmora::testing::editCell;
+using pelmora::testing::setCellAt;
 using pelmora::testing::uniformGrid;
 
 constexpr double pi = 3.14159265358979323846;
@@ -38,7 +40,7 @@ CellGrid heatStrip(std::size_t columns, const std::vector<double>& profile, bool
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             const bool fixed = i == 0 || (fixRightEnd && i + 1 == columns);
-            setCell(grid[i][j], static_cast<float>(profile[i]), fixed, !fixed && (j != 1 || i + 1 == columns));
+            setCellAt(grid, i, j, static_cast<float>(profile[i]), fixed, !fixed && (j != 1 || i + 1 == columns));
         }
     }
     return grid;
@@ -184,8 +186,8 @@ CellGrid steadyWall(std::size_t columns, MaterialOf materialOf)
     }
     CellGrid grid = heatStrip(columns, profile, true);
     for (std::size_t i = 0; i < columns; ++i) {
-        for (Cell& cell : grid[i]) {
-            cell.materialIndex = materialOf(i);
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            editCell(grid, i, j, [&](Cell& cell) { cell.materialIndex = materialOf(i); });
         }
     }
     return grid;

@@ -1,5 +1,7 @@
 // The six built-in initial conditions on the default 1366 x 768 settings
-// (455 columns of 256 cells), their random draws and their boundary flags.
+// (455 columns of 256 cells), their random draws and their boundary flags;
+// and what the grid tells of its cells: several materials, structure marks.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 
 namespace {
 
+using pelmora::testing::borderedPlate;
+using pelmora::testing::editCell;
 using pelmora::testing::everyCell;
 
 constexpr unsigned width = 1366;
@@ -274,12 +278,77 @@ TEST(SeveralMaterials, AnyCellOfAnotherMaterialCountsWhicheverWayItLies)
         CellGrid grid(5, CellGrid::Column(3));
         for (std::size_t i = 0; i < grid.size(); ++i) {
             for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                grid[i][j].materialIndex = c.otherMaterial(i, j) ? 2 : 0;
+                Cell cell;
+                cell.materialIndex = c.otherMaterial(i, j) ? 2 : 0;
+                grid.setCell(i, j, cell);
             }
         }
         EXPECT_EQ(holdsSeveralMaterials(grid), c.several) << c.name;
     }
     EXPECT_FALSE(holdsSeveralMaterials(CellGrid())) << "an empty grid";
+}
+
+// Every write that can change the structure marks the grid: its revision
+// changes, to one no other grid holds. The step's write-back of temperatures,
+// and a cell written as it was, keep it.
+TEST(StructureRevision, ChangesWithEveryStructuralWriteAndNoOther)
+{
+    struct Case {
+        const char* name;
+        void (*write)(CellGrid& grid);
+        bool marks;
+    };
+    // On a 4 x 3 plate whose edge is fixed at 200; cell (1, 1) is free.
+    const Case cases[] = {
+        {"assign, to the same size", [](CellGrid& grid) { grid.assign(4, CellGrid::Column(3)); }, true},
+        {"another material", [](CellGrid& grid) { editCell(grid, 1, 1, [](Cell& cell) { cell.materialIndex = 2; }); },
+         true},
+        {"a free cell fixed",
+         [](CellGrid& grid) { editCell(grid, 1, 1, [](Cell& cell) { cell.fixedTemperature = true; }); }, true},
+        {"a fixed cell freed",
+         [](CellGrid& grid) { editCell(grid, 0, 1, [](Cell& cell) { cell.fixedTemperature = false; }); }, true},
+        {"an edge cell insulating", [](CellGrid& grid) {
+             editCell(grid, 0, 1, [](Cell& cell) {
+                 cell.fixedTemperature = false;
+                 cell.insulator = true;
+             });
+         }, true},
+        {"a fixed cell's temperature", [](CellGrid& grid) {
+             editCell(grid, 0, 1, [](Cell& cell) { cell.temperature = cell.previousTemperature = 210.0f; });
+         }, true},
+        {"a free cell's temperatures, written whole",
+         [](CellGrid& grid) { editCell(grid, 1, 1, [](Cell& cell) { cell.temperature = 260.0f; }); }, true},
+        {"a cell written as it was", [](CellGrid& grid) { editCell(grid, 1, 1, [](Cell&) {}); }, false},
+        {"the step's write-back", [](CellGrid& grid) { grid.setTemperatures(1, 1, 260.0f, 250.0f); }, false},
+    };
+    for (const Case& c : cases) {
+        CellGrid grid = borderedPlate(4, 3);
+        const CellGrid other = borderedPlate(4, 3);
+        const std::uint64_t before = grid.structureRevision();
+        c.write(grid);
+        EXPECT_EQ(grid.structureRevision() != before, c.marks) << c.name;
+        EXPECT_NE(grid.structureRevision(), other.structureRevision()) << c.name;
+    }
+}
+
+// A copy holds the same structure and keeps the revision until it changes;
+// the grid it came from keeps its own.
+TEST(StructureRevision, CopiesShareItUntilEitherChanges)
+{
+    CellGrid grid = borderedPlate(4, 3);
+    CellGrid copy = grid;
+    EXPECT_EQ(copy.structureRevision(), grid.structureRevision());
+
+    const std::uint64_t original = grid.structureRevision();
+    editCell(copy, 1, 1, [](Cell& cell) { cell.fixedTemperature = true; });
+    EXPECT_NE(copy.structureRevision(), original);
+    EXPECT_EQ(grid.structureRevision(), original);
+
+    // Marked and not yet read: the copy shares the revision the grid then takes.
+    grid.assign(2, CellGrid::Column(2));
+    copy = grid;
+    EXPECT_EQ(copy.structureRevision(), grid.structureRevision());
+    EXPECT_NE(grid.structureRevision(), original);
 }
 
 } // namespace

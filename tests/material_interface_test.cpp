@@ -27,6 +27,8 @@ using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
 using pelmora::testing::sameCell;
 using pelmora::testing::ScratchDirectory;
+using pelmora::testing::editCell;
+using pelmora::testing::setCellAt;
 using pelmora::testing::uniformGrid;
 
 // A table whose properties do not vary between 0 and 1000.
@@ -51,13 +53,14 @@ CellGrid seriesStrip(std::size_t columns, std::size_t split, std::int32_t leftMa
     CellGrid grid = uniformGrid(columns, 3, 250.0f);
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
-            Cell& cell = grid[i][j];
+            Cell cell = grid[i][j];
             if (i == 0 || i + 1 == columns) {
                 setCell(cell, i == 0 ? 300.0f : 200.0f, true, false);
             } else {
                 cell.insulator = j != 1;
             }
             cell.materialIndex = i <= split ? leftMaterial : rightMaterial;
+            grid.setCell(i, j, cell);
         }
     }
     return grid;
@@ -145,23 +148,20 @@ TEST(InterfaceWeights, HarmonicMeanOnFacesBetweenMaterialsPlainStencilElsewhere)
     const MaterialLibrary materials{
         Material(directory.writeFile("flat.txt", constantTable("Flat", 100.0f))),
         Material(directory.writeFile("rising.txt", "Rising\n100 100 1 1\n400 400 1 1\n_end_\n"))};
-    CellGrid grid = uniformGrid(3, 3, 220.0f);
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            setCell(cell, 220.0f, true, false);
+    Cell fixedCell;
+    setCell(fixedCell, 220.0f, true, false);
+    CellGrid grid(3, CellGrid::Column(3, fixedCell));
+    setCellAt(grid, 1, 0, 240.0f, false, true);
+    setCellAt(grid, 1, 1, 260.0f, false, false);
+    setCellAt(grid, 0, 0, 250.0f, true, false);
+    setCellAt(grid, 2, 0, 200.0f, true, false);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            editCell(grid, i, j, [](Cell& cell) { cell.materialIndex = 1; });
         }
     }
-    setCell(grid[1][0], 240.0f, false, true);
-    setCell(grid[1][1], 260.0f, false, false);
-    setCell(grid[0][0], 250.0f, true, false);
-    setCell(grid[2][0], 200.0f, true, false);
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            cell.materialIndex = 1;
-        }
-    }
-    grid[1][0].materialIndex = 0;
-    grid[2][0].materialIndex = 0;
+    editCell(grid, 1, 0, [](Cell& cell) { cell.materialIndex = 0; });
+    editCell(grid, 2, 0, [](Cell& cell) { cell.materialIndex = 0; });
 
     ConductionSolver solver;
     solver.setTimeStep(0.0f);
@@ -257,9 +257,10 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
     const MaterialLibrary materials = shippedLibrary();
     std::srand(11u);
     CellGrid grid = initialCondition(1, 150, 105);  // 50 x 35: fixed edge, insulators, random interior
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            cell.materialIndex = GetParam();
+    const std::int32_t material = GetParam();
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            editCell(grid, i, j, [material](Cell& cell) { cell.materialIndex = material; });
         }
     }
     CellGrid reference = grid;
@@ -303,8 +304,7 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
         for (std::size_t i = 0; i < reference.size(); ++i) {
             for (std::size_t j = 0; j < reference[i].size(); ++j) {
                 if (index[i][j] != -1) {
-                    reference[i][j].previousTemperature = reference[i][j].temperature;
-                    reference[i][j].temperature = solution[index[i][j]];
+                    reference.setTemperatures(i, j, solution[index[i][j]], reference[i][j].temperature);
                 }
             }
         }
@@ -428,10 +428,10 @@ TEST(FaceConductivity, FixedNeighbourOutsideItsTableAddsNoLine)
     const MaterialLibrary materials{
         Material(directory.writeFile("warm.txt", "Warm\n250 100 1 1\n400 400 1 1\n_end_\n"))};
     CellGrid grid = initialCondition(1, 15, 15);  // 5 x 5, edges fixed at 200
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            if (!cell.fixedTemperature) {
-                setCell(cell, 260.0f, false, false);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            if (!grid[i][j].fixedTemperature) {
+                setCellAt(grid, i, j, 260.0f, false, false);
             }
         }
     }

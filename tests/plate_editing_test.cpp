@@ -19,6 +19,7 @@
 namespace {
 
 using pelmora::testing::borderedPlate;
+using pelmora::testing::editCell;
 
 // The painted cells as a picture, one string per row, '#' for a cell fixed
 // at 300.
@@ -311,8 +312,10 @@ TEST(PaintMaterial, SameStrokeShapeKeepsTemperatureAndFlags)
     paintStroke(shape, from, to, PaintKind::Hot);
 
     CellGrid grid = borderedPlate(12, 9);
-    grid[0][3].insulator = true;
-    grid[0][3].fixedTemperature = false;
+    editCell(grid, 0, 3, [](Cell& cell) {
+        cell.insulator = true;
+        cell.fixedTemperature = false;
+    });
     const CellGrid before = grid;
     EXPECT_TRUE(paintMaterial(grid, from, to, 2));
     for (std::size_t i = 0; i < grid.size(); ++i) {

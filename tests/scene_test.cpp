@@ -314,7 +314,7 @@ TEST_F(Scenes, StepsUseTheTablesTheSceneHolds)
         CellGrid grid(scene.columns, CellGrid::Column(scene.rows));
         for (std::size_t i = 0; i < scene.columns; ++i) {
             for (std::size_t j = 0; j < scene.rows; ++j) {
-                grid[i][j] = scene.cell(i, j);
+                grid.setCell(i, j, scene.cell(i, j));
             }
         }
         ConductionSolver solver;

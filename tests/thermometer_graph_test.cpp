@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "GridChecks.h"
 #include "render/ThermometerGraph.h"
+
+using pelmora::testing::setTemperature;
 
 namespace {
 
@@ -17,22 +20,22 @@ TEST(ThermometerGraphRange, WidensToReadingsOfTheLast600FramesOnly)
     thermometers.toggle(0, 0, grid);
     thermometers.toggle(1, 1, grid);
     // Frame 1 reads 150 on thermometer 1: in view until 600 frames later.
-    grid[0][0].temperature = 150.0f;
+    setTemperature(grid, 0, 0, 150.0f);
     thermometers.recordStep(grid, 0.001f);
-    grid[0][0].temperature = 250.0f;
+    setTemperature(grid, 0, 0, 250.0f);
     // Values that cannot be drawn never widen the range.
-    grid[1][1].temperature = std::numeric_limits<float>::infinity();
+    setTemperature(grid, 1, 1, std::numeric_limits<float>::infinity());
     thermometers.recordStep(grid, 0.001f);
-    grid[1][1].temperature = std::numeric_limits<float>::quiet_NaN();
+    setTemperature(grid, 1, 1, std::numeric_limits<float>::quiet_NaN());
     thermometers.recordStep(grid, 0.001f);
-    grid[1][1].temperature = 301.5f;
+    setTemperature(grid, 1, 1, 301.5f);
     thermometers.recordStep(grid, 0.001f);
 
     ThermometerGraph::Range range = ThermometerGraph::rangeOf(thermometers);
     EXPECT_EQ(range.low, 150.0);
     EXPECT_EQ(range.high, 301.5);
 
-    grid[1][1].temperature = 260.0f;
+    setTemperature(grid, 1, 1, 260.0f);
     for (int frame = 5; frame <= 600; ++frame) {
         thermometers.recordStep(grid, 0.001f);
     }
@@ -44,7 +47,7 @@ TEST(ThermometerGraphRange, WidensToReadingsOfTheLast600FramesOnly)
 
     // A thermometer pinned now: its stale entries in older rows do not count.
     thermometers.toggle(1, 1, grid);
-    grid[2][2].temperature = 250.0f;
+    setTemperature(grid, 2, 2, 250.0f);
     thermometers.toggle(2, 2, grid);
     thermometers.recordStep(grid, 0.001f);
     range = ThermometerGraph::rangeOf(thermometers);

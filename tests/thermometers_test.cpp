@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "GridChecks.h"
 #include "ScratchDirectory.h"
 #include "io/ThermometerExport.h"
 #include "sim/Thermometers.h"
+
+using pelmora::testing::setTemperature;
 
 namespace {
 
@@ -80,9 +83,9 @@ TEST(Thermometers, RecordEachSteppedFrameOnlyWhileAnyIsPinned)
 
     thermometers.toggle(1, 2, grid);
     EXPECT_EQ(thermometers.thermometer(1).firstFrame, 2u);
-    grid[1][2].temperature = 260.5f;
+    setTemperature(grid, 1, 2, 260.5f);
     thermometers.recordStep(grid, 0.01f);  // frame 2
-    grid[1][2].temperature = 261.0f;
+    setTemperature(grid, 1, 2, 261.0f);
     thermometers.recordStep(grid, 0.1f);  // frame 3
 
     ASSERT_EQ(thermometers.rowCount(), 2u);
@@ -146,7 +149,7 @@ TEST(Thermometers, PastTheBoundKeepTheNewestRows)
     Thermometers thermometers(10, 4);
     thermometers.toggle(1, 1, grid);
     for (int frame = 1; frame <= 25; ++frame) {
-        grid[1][1].temperature = static_cast<float>(frame);
+        setTemperature(grid, 1, 1, static_cast<float>(frame));
         thermometers.recordStep(grid, 0.001f);
     }
     ASSERT_EQ(thermometers.rowCount(), 10u);
@@ -181,14 +184,14 @@ TEST(ThermometerCsv, RowsOfAScriptedRun)
     Thermometers thermometers;
     thermometers.recordStep(grid, 0.001f);  // frame 1, before any pin
     thermometers.toggle(0, 0, grid);
-    grid[0][0].temperature = 250.5f;
+    setTemperature(grid, 0, 0, 250.5f);
     thermometers.recordStep(grid, 0.001f, 250000.0);  // frame 2
     thermometers.toggle(2, 1, grid);
-    grid[0][0].temperature = 251.25f;
-    grid[2][1].temperature = 1.0f / 3.0f;
+    setTemperature(grid, 0, 0, 251.25f);
+    setTemperature(grid, 2, 1, 1.0f / 3.0f);
     thermometers.recordStep(grid, 0.01f, 275000.0);  // frame 3
-    grid[0][0].temperature = std::numeric_limits<float>::quiet_NaN();
-    grid[2][1].temperature = -1e-7f;
+    setTemperature(grid, 0, 0, std::numeric_limits<float>::quiet_NaN());
+    setTemperature(grid, 2, 1, -1e-7f);
     thermometers.recordStep(grid, 0.01f, std::numeric_limits<double>::infinity());  // frame 4
 
     EXPECT_EQ(csvOf(thermometers), "frame,time_step,t [s],T1 (0 0) [K],T2 (2 1) [K]\n"

@@ -18,13 +18,29 @@ CellGrid initialCondition(int index, unsigned width, unsigned height)
 
 CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature)
 {
-    CellGrid grid(columns, std::vector<Cell>(rows));
-    for (auto& column : grid) {
-        for (Cell& cell : column) {
-            setCell(cell, temperature, false, false);
-        }
-    }
-    return grid;
+    Cell cell;
+    setCell(cell, temperature, false, false);
+    return CellGrid(columns, std::vector<Cell>(rows, cell));
+}
+
+void setCellAt(CellGrid& grid, std::size_t i, std::size_t j, float temperature, bool fixedTemperature,
+               bool insulator)
+{
+    Cell cell;
+    setCell(cell, temperature, fixedTemperature, insulator);
+    grid.setCell(i, j, cell);
+}
+
+void setTemperature(CellGrid& grid, std::size_t i, std::size_t j, float temperature)
+{
+    grid.setTemperatures(i, j, temperature, grid[i][j].previousTemperature);
+}
+
+bool editCell(CellGrid& grid, std::size_t i, std::size_t j, const std::function<void(Cell&)>& edit)
+{
+    Cell cell = grid[i][j];
+    edit(cell);
+    return grid.setCell(i, j, cell);
 }
 
 CellGrid borderedPlate(std::size_t columns, std::size_t rows)
@@ -32,11 +48,12 @@ CellGrid borderedPlate(std::size_t columns, std::size_t rows)
     CellGrid grid(columns, std::vector<Cell>(rows));
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < rows; ++j) {
-            Cell& cell = grid[i][j];
             const bool edge = isEdgeCell(i, j, columns, rows);
+            Cell cell;
             cell.temperature = edge ? 200.0f : 250.0f;
             cell.previousTemperature = edge ? 200.0f : 240.0f;
             cell.fixedTemperature = edge;
+            grid.setCell(i, j, cell);
         }
     }
     return grid;

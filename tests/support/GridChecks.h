@@ -21,6 +21,18 @@ CellGrid initialCondition(int index, unsigned width, unsigned height);
 // `columns` x `rows` free cells, none insulating, all at `temperature`.
 CellGrid uniformGrid(std::size_t columns, std::size_t rows, float temperature);
 
+// Cell (i, j) written through the grid as setCell writes a loaded cell.
+void setCellAt(CellGrid& grid, std::size_t i, std::size_t j, float temperature, bool fixedTemperature,
+               bool insulator);
+
+// Cell (i, j)'s temperature written as a step writes a free cell's, without a
+// mark; its previous temperature kept.
+void setTemperature(CellGrid& grid, std::size_t i, std::size_t j, float temperature);
+
+// Edits a copy of cell (i, j) and writes it back through the grid, which
+// marks it if the cell changed; returns whether it did.
+bool editCell(CellGrid& grid, std::size_t i, std::size_t j, const std::function<void(Cell&)>& edit);
+
 // A plate of `columns` x `rows` cells at 250 (previous temperature 240, as
 // after a step), its edge fixed at 200, like FixedBorder without the noise.
 CellGrid borderedPlate(std::size_t columns, std::size_t rows);

@@ -262,12 +262,13 @@ class BeyondTheScale : public ::testing::TestWithParam<BeyondCase> {};
 TEST_P(BeyondTheScale, IsFoundWhileThePictureIsPainted)
 {
     const BeyondCase& c = GetParam();
-    CellGrid grid(1);
+    CellGrid::Column column;
     for (const float t : c.temperatures) {
         Cell cell;
         cell.temperature = t;
-        grid[0].push_back(cell);
+        column.push_back(cell);
     }
+    const CellGrid grid(1, column);
     for (const ColourScale scale : {ColourScale::Hue, ColourScale::Grey, ColourScale::Heat}) {
         FieldPicture picture;
         picture.paint(grid, scale, false);

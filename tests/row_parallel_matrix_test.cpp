@@ -23,8 +23,7 @@ using pelmora::testing::sameBits;
 // Restores the thread count the tests started with.
 class Threads : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { RowParallelMatrix::fixThreadCount(GetParam()); }
-    void TearDown() override { RowParallelMatrix::fixThreadCount(0); }
+    const FixedProductThreads threads{GetParam()};
 };
 
 // Each form BiCGSTAB uses: a new vector b - A x, the same into an existing

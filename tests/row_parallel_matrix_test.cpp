@@ -137,6 +137,22 @@ TEST(RowParallelMatrix, ProductOfNegativeZerosIsPositiveZero)
     }
 }
 
+// A fixed count holds in every instance while its guard lives, and a guard
+// that ends gives back the count fixed before it, not the measured choice:
+// nested fixes (a test inside a fixture that fixes one) unwind in order.
+TEST(RowParallelMatrix, FixedThreadCountsUnwindInOrder)
+{
+    const RowParallelMatrix rows;
+    const FixedProductThreads outer(3);
+    EXPECT_EQ(rows.productThreads(), 3);
+    {
+        const FixedProductThreads inner(1);
+        EXPECT_EQ(rows.productThreads(), 1);
+        EXPECT_EQ(RowParallelMatrix().productThreads(), 1);
+    }
+    EXPECT_EQ(rows.productThreads(), 3);
+}
+
 // Columns are kept as offsets from the row, in 16 bits where all of them fit
 // (-32768 to 32767). An entry just beyond that reach, above or below the
 // diagonal, must not wrap to a column on the other side.

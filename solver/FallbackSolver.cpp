@@ -56,9 +56,9 @@ struct ScaledMatrix {
     }
 };
 
-// The passes of the iterations on a factorisation: on one thread, their dot
-// products Eigen's own (vectorised sums), which round as the factor's
-// solutions were always rounded.
+// The passes of the iterations on a factorisation (grids below the
+// multigrid's threshold): on one thread, with Eigen's vectorised dot
+// product.
 struct FactorPasses : VectorPasses {
     FactorPasses() : VectorPasses(1) {}
     double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) const { return a.dot(b); }
@@ -194,16 +194,9 @@ bool FallbackSolver::multigridApplies(const FloatMatrix& matrix) const
 FallbackSolver::Path FallbackSolver::solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale,
                                                       Scale scale, bool warm)
 {
-    using Pattern = MultigridState::Pattern;
-    if (multigridState.pattern == Pattern::Unknown || matrix.nonZeros() != multigridState.entries) {
-        // Once per numbering: the plain scale is fixed until the next one.
-        const bool symmetric = scale == Scale::Plain && exactlySymmetric(matrix, rowScale.data());
-        multigridState.pattern = symmetric ? Pattern::Symmetric : Pattern::Unsymmetric;
-        multigridState.entries = matrix.nonZeros();
-        multigrid.forgetPattern();
-    }
-    // After the pattern's check: the finest rows' slots are made once per
-    // pattern, so a new one must be forgotten before they are filled.
+    // Before the finest operator: its rows' slots are made once per pattern,
+    // so a new one must be forgotten before they are filled.
+    checkMultigridPattern(matrix, rowScale, scale);
     const std::optional<FinestOperator> finest = multigrid.finest(matrix, rowScale);
     if (!finest) {
         return Path::None;
@@ -214,21 +207,8 @@ FallbackSolver::Path FallbackSolver::solveByMultigrid(const FloatMatrix& matrix,
         multigrid.forget();
         multigridState.hierarchyScale = scale;
     }
-    const bool symmetric = scale == Scale::Plain && multigridState.pattern == Pattern::Symmetric;
-    const VectorPasses passes(multigrid.threadsFor(matrix.rows()));
-    const auto precondition = [&](const Eigen::VectorXd& r, Eigen::VectorXd& z) { multigrid.apply(*finest, r, z); };
-    // From the last solution where it is BiCGSTAB's own (fromLast), else from
-    // a V-cycle applied to the right-hand side; the conjugate gradients
-    // always from the last solution.
-    const auto iterate = [&](bool fromLast) {
-        if (symmetric) {
-            startFromLastResult();
-            return conjugateGradients(*finest, precondition, scaledRhs, result, settings.stop, work, passes);
-        }
-        const bool given = fromLast && result.size() == scaledRhs.size() && result.allFinite();
-        return bicgstab(*finest, precondition, scaledRhs, result, given ? Start::Given : Start::Preconditioned,
-                        settings.stop, work, passes);
-    };
+    const bool symmetric =
+        scale == Scale::Plain && multigridState.pattern == MultigridState::Pattern::Symmetric;
     bool fresh = false;
     if (!multigrid.built()) {
         ++hierarchyCount;
@@ -238,15 +218,15 @@ FallbackSolver::Path FallbackSolver::solveByMultigrid(const FloatMatrix& matrix,
         fresh = true;
     }
     const bool fromLast = warm && !symmetric;
-    IterationOutcome outcome = iterate(fromLast);
+    IterationOutcome outcome = iterateOnMultigrid(*finest, symmetric, fromLast);
     if (!outcome.converged && fresh && fromLast) {
-        outcome = iterate(false);  // the start, not the hierarchy, may be at fault
+        outcome = iterateOnMultigrid(*finest, symmetric, false);  // the start, not the hierarchy, may be at fault
     }
     if (!outcome.converged && !fresh) {
         ++hierarchyCount;
         fresh = true;
         if (multigrid.build(*finest)) {
-            outcome = iterate(false);
+            outcome = iterateOnMultigrid(*finest, symmetric, false);
         }
     }
     iterationCount = outcome.iterations;
@@ -257,6 +237,38 @@ FallbackSolver::Path FallbackSolver::solveByMultigrid(const FloatMatrix& matrix,
         return Path::None;
     }
     return symmetric ? Path::MultigridConjugateGradients : Path::MultigridBiCGSTAB;
+}
+
+// Once per numbering's pattern: whether the scaled matrix is symmetric (the
+// plain scale is fixed until the next numbering), and the multigrid's
+// patterns forgotten.
+void FallbackSolver::checkMultigridPattern(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, Scale scale)
+{
+    using Pattern = MultigridState::Pattern;
+    if (multigridState.pattern != Pattern::Unknown && matrix.nonZeros() == multigridState.entries) {
+        return;
+    }
+    const bool symmetric = scale == Scale::Plain && exactlySymmetric(matrix, rowScale.data());
+    multigridState.pattern = symmetric ? Pattern::Symmetric : Pattern::Unsymmetric;
+    multigridState.entries = matrix.nonZeros();
+    multigrid.forgetPattern();
+}
+
+// Iterations preconditioned by one V-cycle: conjugate gradients from the
+// last solution where the scaled matrix is symmetric; else BiCGSTAB, from
+// the last solution where it is BiCGSTAB's own (fromLast), or from a
+// V-cycle applied to the right-hand side.
+IterationOutcome FallbackSolver::iterateOnMultigrid(const FinestOperator& finest, bool symmetric, bool fromLast)
+{
+    const VectorPasses passes(multigrid.threadsFor(finest.size()));
+    const auto precondition = [&](const Eigen::VectorXd& r, Eigen::VectorXd& z) { multigrid.apply(finest, r, z); };
+    if (symmetric) {
+        startFromLastResult();
+        return conjugateGradients(finest, precondition, scaledRhs, result, settings.stop, work, passes);
+    }
+    const bool given = fromLast && result.size() == scaledRhs.size() && result.allFinite();
+    return bicgstab(finest, precondition, scaledRhs, result, given ? Start::Given : Start::Preconditioned,
+                    settings.stop, work, passes);
 }
 
 // A kept factor serves while it converges within a few iterations; then the

@@ -11,9 +11,11 @@
 #include "IterativeMethods.h"
 
 struct FallbackSettings {
-    // When every iteration of the fallback stops; maxIterations bounds a
-    // multigrid-preconditioned solve.
-    StoppingRule stop;
+    // When every iteration of the fallback stops: at most 60 iterations of a
+    // multigrid-preconditioned solve, a residual of 1e-12 times the
+    // right-hand side's, a change of 1e-7 K (far below what single precision
+    // resolves: the solution is rounded to it afterwards).
+    StoppingRule stop{60, 1e-12, 1e-7};
     // How long a kept factorisation or multigrid hierarchy serves: while a
     // solve on it converges within this many iterations. A solve on a kept
     // factor stops there and factorises afresh, which then costs less than
@@ -150,6 +152,8 @@ private:
                      Scale scale, Eigen::VectorXf& solution);
     bool multigridApplies(const FloatMatrix& matrix) const;
     Path solveByMultigrid(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, Scale scale, bool warm);
+    void checkMultigridPattern(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, Scale scale);
+    IterationOutcome iterateOnMultigrid(const FinestOperator& finest, bool symmetric, bool fromLast);
     Path solveByFactor(const FloatMatrix& matrix, const Eigen::VectorXd& rowScale, Scale scale);
 
     bool samePattern(const FloatMatrix& matrix, Scale scale) const;

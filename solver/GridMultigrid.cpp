@@ -410,43 +410,49 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
     mark.assign(second, -1);
 }
 
-// P^T A P of level `index` into the next level's operator: its pattern at the
-// first build, its values in place at every build.
-bool GridMultigrid::makeCoarseOperator(std::size_t index, const RowsView& a)
+// The pattern of P^T A P of level `index`, the next level's operator: at the
+// first build, with the split of its rows.
+void GridMultigrid::makeCoarsePattern(std::size_t index, const RowsView& a)
 {
-    const Level& fine = levels[index];
+    const Rows& p = levels[index].interpolation;
+    const Rows& r = levels[index].restriction;
     Level& coarse = levels[index + 1];
-    const Rows& p = fine.interpolation;
-    const Rows& r = fine.restriction;
     Rows& c = coarse.own;
     const auto n = static_cast<std::size_t>(coarse.size);
-    if (!patternsMade) {
-        c.outer.assign(1, 0);
-        c.inner.clear();
-        std::fill(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(n), -1);
-        for (std::size_t I = 0; I < n; ++I) {
-            const std::size_t rowStart = c.inner.size();
-            for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
-                const int i = r.inner[static_cast<std::size_t>(q)];
-                for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
-                    const int j = a.inner[k];
-                    for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1];
-                         ++m) {
-                        const int J = p.inner[static_cast<std::size_t>(m)];
-                        if (mark[static_cast<std::size_t>(J)] != static_cast<int>(I)) {
-                            mark[static_cast<std::size_t>(J)] = static_cast<int>(I);
-                            c.inner.push_back(J);
-                        }
+    c.outer.assign(1, 0);
+    c.inner.clear();
+    std::fill(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(n), -1);
+    for (std::size_t I = 0; I < n; ++I) {
+        const std::size_t rowStart = c.inner.size();
+        for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
+            const int i = r.inner[static_cast<std::size_t>(q)];
+            for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+                const int j = a.inner[k];
+                for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1]; ++m) {
+                    const int J = p.inner[static_cast<std::size_t>(m)];
+                    if (mark[static_cast<std::size_t>(J)] != static_cast<int>(I)) {
+                        mark[static_cast<std::size_t>(J)] = static_cast<int>(I);
+                        c.inner.push_back(J);
                     }
                 }
             }
-            std::sort(c.inner.begin() + static_cast<std::ptrdiff_t>(rowStart), c.inner.end());
-            c.outer.push_back(static_cast<int>(c.inner.size()));
         }
-        c.values.assign(c.inner.size(), 0.0f);
-        coarse.a = viewOf(c);
-        findBand(coarse);
+        std::sort(c.inner.begin() + static_cast<std::ptrdiff_t>(rowStart), c.inner.end());
+        c.outer.push_back(static_cast<int>(c.inner.size()));
     }
+    c.values.assign(c.inner.size(), 0.0f);
+    coarse.a = viewOf(c);
+    findBand(coarse);
+}
+
+// The values of P^T A P of level `index`, in place: each coarse row summed in
+// double in a dense row, then rounded to single precision.
+void GridMultigrid::fillCoarseValues(std::size_t index, const RowsView& a)
+{
+    const Rows& p = levels[index].interpolation;
+    const Rows& r = levels[index].restriction;
+    Rows& c = levels[index + 1].own;
+    const auto n = static_cast<std::size_t>(levels[index + 1].size);
     for (std::size_t I = 0; I < n; ++I) {
         for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
             const int i = r.inner[static_cast<std::size_t>(q)];
@@ -466,7 +472,6 @@ bool GridMultigrid::makeCoarseOperator(std::size_t index, const RowsView& a)
             sum = 0.0;
         }
     }
-    return true;
 }
 
 // Splits a large coarse level in two halves of columns with a band between
@@ -526,7 +531,11 @@ bool GridMultigrid::build(const FinestOperator& finest)
     for (std::size_t l = 0; l < levels.size(); ++l) {
         Level& level = levels[l];
         if (l > 0) {
-            makeCoarseOperator(l - 1, rowsOf(l - 1, finest));
+            const RowsView fine = rowsOf(l - 1, finest);
+            if (!patternsMade) {
+                makeCoarsePattern(l - 1, fine);
+            }
+            fillCoarseValues(l - 1, fine);
         }
         if (l == 0 && finest.fivePoint() && levels.size() > 1) {
             // The rows of five carry their own, of each frame's values.

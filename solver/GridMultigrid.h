@@ -127,7 +127,8 @@ private:
     {
         return index == 0 ? finest.transposedRows() : levels[index].a;
     }
-    bool makeCoarseOperator(std::size_t index, const RowsView& fine);
+    void makeCoarsePattern(std::size_t index, const RowsView& fine);
+    void fillCoarseValues(std::size_t index, const RowsView& fine);
     void findBand(Level& level) const;
     void cycle(std::size_t index, const FinestOperator& finest, const Eigen::VectorXd& b, Eigen::VectorXd& x) const;
     void smoothFromZero(std::size_t index, const FinestOperator& finest, const Eigen::VectorXd& b, Eigen::VectorXd& x,

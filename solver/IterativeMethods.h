@@ -19,13 +19,14 @@
 // - `work`: the work vectors, kept by the caller so that a solve allocates
 //   nothing once they have their size.
 
-// When an iteration stops. A solve fails after maxIterations.
+// When an iteration stops (see FallbackSettings for the fallback's). A solve
+// fails after maxIterations.
 struct StoppingRule {
-    int maxIterations = 60;
+    int maxIterations;
     // The residual's norm relative to the right-hand side's.
-    double relativeResidual = 1e-12;
+    double relativeResidual;
     // The largest change an iteration makes to any unknown (kelvin).
-    double correctionLimit = 1e-7;
+    double correctionLimit;
 };
 
 struct IterationOutcome {

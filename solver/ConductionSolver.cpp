@@ -310,9 +310,8 @@ void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLib
     // It also keeps every free cell's conductivity, and looks up that of each
     // fixed cell that borders a free cell: those are all the faces need. The
     // lookup says its out-of-range line only where the fixed cell borders a
-    // free cell of another material; the faces it shares with its own
-    // material were weighed without it before every face had its own mean,
-    // and a plate that never needed that lookup says no more than it did.
+    // free cell of another material: a plate of one material says only what
+    // its free cells' lookups say.
     previousLowest = std::numeric_limits<float>::max();
     previousHighest = std::numeric_limits<float>::lowest();
     for (std::size_t i = 0; i < columns; ++i) {

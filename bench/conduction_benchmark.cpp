@@ -1,6 +1,6 @@
 // Times the conduction step on the default 455 x 256 grid: a step some frames
 // after a load, the first step after a load, the frames a user sees after a
-// load, the part of a step that is not the BiCGSTAB solve, the direct solve
+// load, the part of a step that is not the BiCGSTAB solve, the fallback
 // that stands in for BiCGSTAB where it gives no usable solution, and the
 // products of the solve and their row-ordered copy; and the default choice of
 // threads against one thread, on a quiet machine and beside a competing load;
@@ -133,20 +133,20 @@ bool valid(benchmark::State& state)
 struct StepCounters {
     long long iterations = 0;
     long long attempts = 0;
-    long long directSolves = 0;
+    long long fallbackSolves = 0;
 
     void add(const ConductionSolver::StepStatistics& step)
     {
         iterations += step.iterations;
         attempts += step.attempts;
-        directSolves += step.directSolve ? 1 : 0;
+        fallbackSolves += step.usedFallback ? 1 : 0;
     }
     void report(benchmark::State& state) const
     {
         const auto steps = static_cast<double>(state.iterations());
         state.counters["bicgstab_iterations"] = static_cast<double>(iterations) / steps;
         state.counters["attempts"] = static_cast<double>(attempts) / steps;
-        state.counters["direct_share"] = static_cast<double>(directSolves) / steps;
+        state.counters["direct_share"] = static_cast<double>(fallbackSolves) / steps;
     }
 };
 
@@ -180,7 +180,7 @@ void BM_PaintedStep(benchmark::State& state)
 }
 
 // The first step after a load, by a solver that has not seen the grid: it
-// numbers the cells, and a direct solve analyses the pattern first.
+// numbers the cells, and a fallback analyses the pattern first.
 void timeFirstStep(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
@@ -222,11 +222,11 @@ void BM_PaintedFirstStep(benchmark::State& state)
 // The fallback alone on a warmed-up field's system: a refactorisation of the
 // analysed pattern (analysed = 1), or analysis and factorisation by a solver
 // that has not seen the pattern (analysed = 0). The painted variant's last
-// argument is the strips (see Painting): there the step's direct solve is
+// argument is the strips (see Painting): there the step's fallback is
 // BiCGSTAB on the LDL^T factor of the nearly symmetric system's symmetric
 // part. A held frame's iterations on an earlier factor are timed by
 // BM_LaterFrames.
-void directSolve(benchmark::State& state, int painting)
+void fallbackSolve(benchmark::State& state, int painting)
 {
     if (!valid(state)) {
         return;
@@ -238,8 +238,8 @@ void directSolve(benchmark::State& state, int painting)
     solver.buildMatrix();
     const Eigen::VectorXf start = solver.currentSolution();
     const bool analysed = state.range(2) != 0;
-    if (analysed && !solver.solveDirectly()) {
-        state.SkipWithError("the direct solve failed");
+    if (analysed && !solver.solveByFallback()) {
+        state.SkipWithError("the fallback failed");
         return;
     }
     for (auto _ : state) {
@@ -251,7 +251,7 @@ void directSolve(benchmark::State& state, int painting)
             solver.fallback().forgetAnalysis();
         }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(solver.solveDirectly());
+        benchmark::DoNotOptimize(solver.solveByFallback());
     }
     state.counters["cholesky"] = solver.fallback().usesCholesky() ? 1 : 0;
     state.counters["iterations"] = solver.fallback().lastIterations();
@@ -259,12 +259,12 @@ void directSolve(benchmark::State& state, int painting)
 
 void BM_DirectSolve(benchmark::State& state)
 {
-    directSolve(state, plain);
+    fallbackSolve(state, plain);
 }
 
 void BM_PaintedDirectSolve(benchmark::State& state)
 {
-    directSolve(state, static_cast<int>(state.range(3)));
+    fallbackSolve(state, static_cast<int>(state.range(3)));
 }
 
 // Runs a whole step stage by stage but reports only the CPU time of the
@@ -310,18 +310,18 @@ void BM_OutsideSolve(benchmark::State& state)
     state.counters["solve_ms"] = 1e3 * solveSeconds / steps;
 }
 
-// Runs the products on `threads` threads (0: all cores) and gives the choice
-// back to the products' measurements when the case ends.
+// Runs the products on `threads` threads (0: all cores) and gives the count
+// back when the case ends.
 class ThreadCount {
 public:
-    explicit ThreadCount(long long threads) : count(threads > 0 ? static_cast<int>(threads) : omp_get_num_procs())
+    explicit ThreadCount(long long threads)
+        : count(threads > 0 ? static_cast<int>(threads) : omp_get_num_procs()), fixed(count)
     {
-        RowParallelMatrix::fixThreadCount(count);
     }
-    ~ThreadCount() { RowParallelMatrix::fixThreadCount(0); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
     const int count;
+
+private:
+    const FixedProductThreads fixed;
 };
 
 // BM_Step on a chosen number of threads, in wall time: the products of the
@@ -379,7 +379,7 @@ void BM_LaterFrames(benchmark::State& state)
     }
     const auto frames = static_cast<double>(state.iterations() * (lastTimed - firstTimed + 1));
     state.counters["bicgstab_iterations"] = static_cast<double>(counters.iterations) / frames;
-    state.counters["direct_share"] = static_cast<double>(counters.directSolves) / frames;
+    state.counters["direct_share"] = static_cast<double>(counters.fallbackSolves) / frames;
     state.counters["worst_ms"] = 1e3 * worst;
     state.counters["first_ms"] = 1e3 * first;
 }
@@ -527,7 +527,7 @@ void BM_DefaultAgainstOneThread(benchmark::State& state)
                 // so that a drifting load weighs on both alike.
                 for (int block = 0; block < 2; ++block) {
                     const int one = block ^ (round % 2);
-                    RowParallelMatrix::fixThreadCount(one);
+                    const FixedProductThreads fixed(one);  // 0: the measured choice
                     const RowParallelMatrix::ThreadUse before = RowParallelMatrix::threadUse();
                     for (int k = 0; k < stepsPerBlock; ++k) {
                         scene.restore();
@@ -542,7 +542,6 @@ void BM_DefaultAgainstOneThread(benchmark::State& state)
                     }
                 }
             }
-            RowParallelMatrix::fixThreadCount(0);
             const std::string name = phases[phase];
             state.counters[name + "_default_ms"] = 1e3 * median(seconds[0]);
             state.counters[name + "_one_ms"] = 1e3 * median(seconds[1]);
@@ -632,7 +631,7 @@ void BM_WindowSizes(benchmark::State& state)
     }
     const auto counted = static_cast<double>(state.iterations() * std::max(1, frames - firstTimed + 1));
     state.counters["bicgstab_iterations"] = static_cast<double>(counters.iterations) / counted;
-    state.counters["direct_share"] = static_cast<double>(counters.directSolves) / counted;
+    state.counters["direct_share"] = static_cast<double>(counters.fallbackSolves) / counted;
     state.counters["cells"] = static_cast<double>(loaded.size() * loaded.front().size());
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
@@ -668,7 +667,7 @@ void stepCases(benchmark::internal::Benchmark* b)
 }
 
 // Tiny time steps, where single-precision BiCGSTAB is slow or fails and the
-// direct solve takes over: Down pressed 2, 3, 4, 6 and 44 times.
+// fallback takes over: Down pressed 2, 3, 4, 6 and 44 times.
 void tinyTimeStepCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"ic", "dt_exp"});
@@ -731,7 +730,7 @@ void paintedStepCases(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// Both strips at the tiny time steps, where the direct solve (BiCGSTAB on the
+// Both strips at the tiny time steps, where the fallback (BiCGSTAB on the
 // symmetric part's factor) takes over.
 void paintedTinyTimeStepCases(benchmark::internal::Benchmark* b)
 {

@@ -94,7 +94,7 @@ void BM_FirstFallbackSolve(benchmark::State& state)
         solver->buildMatrix();
         const double start = secondsNow();
         const double cpuStart = threadSecondsNow();
-        const bool solved = solver->solveDirectly();
+        const bool solved = solver->solveByFallback();
         state.counters["cpu_ms"] = 1e3 * (threadSecondsNow() - cpuStart);
         state.SetIterationTime(secondsNow() - start);
         if (!solved) {
@@ -128,7 +128,7 @@ void BM_ReloadedFallbackSolve(benchmark::State& state)
     };
     CellGrid grid;
     load(grid);
-    if (!solver.solveDirectly()) {
+    if (!solver.solveByFallback()) {
         state.SkipWithError("the fallback found no solution");
         return;
     }
@@ -137,7 +137,7 @@ void BM_ReloadedFallbackSolve(benchmark::State& state)
         load(grid);
         const double start = secondsNow();
         const double cpuStart = threadSecondsNow();
-        const bool solved = solver.solveDirectly();
+        const bool solved = solver.solveByFallback();
         state.counters["cpu_ms"] = 1e3 * (threadSecondsNow() - cpuStart);
         state.SetIterationTime(secondsNow() - start);
         if (!solved) {
@@ -176,7 +176,9 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
         solver->setTimeStep(timeStepFor(static_cast<int>(state.range(1))));
         double timed = 0.0;
         for (int frame = 1; frame <= lastTimed; ++frame) {
-            solver->setIterationCap(heldFromStart && frame == 1 ? 0 : 300);
+            StepSettings settings;
+            settings.iterationCap = heldFromStart && frame == 1 ? 0 : settings.iterationCap;
+            solver->setStepSettings(settings);
             const double start = secondsNow();
             const double cpuStart = threadSecondsNow();
             solver->step(grid, benchMaterials());
@@ -194,8 +196,8 @@ void timeFrames(benchmark::State& state, bool heldFromStart)
                 timed += seconds;
                 cpu += cpuSeconds;
                 worst = std::max(worst, seconds);
-                direct += solver->lastStep().directSolve ? 1.0 : 0.0;
-                fallbackIterations += solver->lastStep().directSolve ? solver->fallback().lastIterations() : 0;
+                direct += solver->lastStep().usedFallback ? 1.0 : 0.0;
+                fallbackIterations += solver->lastStep().usedFallback ? solver->fallback().lastIterations() : 0;
             }
         }
         state.SetIterationTime(timed / (lastTimed - firstTimed + 1));

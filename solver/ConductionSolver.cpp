@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr float tolerance = 1.1920929e-07f;  // 2^-23
-constexpr int maximumAttempts = 1000;
+// A face's weight where both cells conduct alike: the five-point stencil's.
 constexpr float neighbourWeight = 0.25f;
 
 } // namespace
@@ -79,7 +78,7 @@ void ConductionSolver::startSystem()
     rhs.resize(unknownCount);
     solution.resize(unknownCount);
     attemptStart.resize(unknownCount);
-    directSolver.reset();
+    fallbackSolver.reset();
     conductivityVaries = false;
     patternBuilt = false;
     failureReported = false;
@@ -92,7 +91,7 @@ void ConductionSolver::findCellShares(const CellGrid& grid)
     const std::size_t columns = grid.size();
     const std::size_t rows = columns > 0 ? grid.front().size() : 0;
     cellShare.resize(unknownCount);
-    directScale.resize(unknownCount);
+    fallbackScale.resize(unknownCount);
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < rows; ++j) {
             const std::int32_t p = unknownIndex[i][j];
@@ -311,9 +310,8 @@ void ConductionSolver::assembleDiagonals(const CellGrid& grid, const MaterialLib
     // It also keeps every free cell's conductivity, and looks up that of each
     // fixed cell that borders a free cell: those are all the faces need. The
     // lookup says its out-of-range line only where the fixed cell borders a
-    // free cell of another material; the faces it shares with its own
-    // material were weighed without it before every face had its own mean,
-    // and a plate that never needed that lookup says no more than it did.
+    // free cell of another material: a plate of one material says only what
+    // its free cells' lookups say.
     previousLowest = std::numeric_limits<float>::max();
     previousHighest = std::numeric_limits<float>::lowest();
     for (std::size_t i = 0; i < columns; ++i) {
@@ -432,7 +430,7 @@ void ConductionSolver::buildMatrix()
     tripletSlots.build(triplets, matrix);
     rowMatrix.assign(matrix);
     patternBuilt = true;
-    // Not read again until the next rebuild: its 55 MB at 1280 x 720 cells
+    // Not read again until the next rebuild: a list of every entry, it
     // would count in every frame's memory, the fallback's included.
     std::vector<Eigen::Triplet<float>>().swap(triplets);
 }
@@ -455,13 +453,13 @@ bool ConductionSolver::solve(long long cap)
 {
     statistics = StepStatistics{};
     Eigen::BiCGSTAB<RowParallelMatrix, CappedJacobiPreconditioner> bicgstab;
-    bicgstab.setTolerance(tolerance);
+    bicgstab.setTolerance(settings.tolerance);
     bicgstab.setMaxIterations(unknownCount);
     bicgstab.compute(rowMatrix);
     CappedJacobiPreconditioner& counter = bicgstab.preconditioner();
     counter.startCount(cap);
 
-    for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= settings.maximumAttempts; ++attempt) {
         attemptStart.swap(solution);
         solution = bicgstab.solveWithGuess(rhs, attemptStart);
         statistics.attempts = attempt;
@@ -470,8 +468,7 @@ bool ConductionSolver::solve(long long cap)
             return false;
         }
         if (bicgstab.info() == Eigen::Success) {
-            // Room for the tolerance and single-precision rounding.
-            statistics.converged = solutionWithinBounds(0.01f, 1e-4f);
+            statistics.converged = solutionWithinBounds(settings.bicgstabSlack);
             return statistics.converged;
         }
     }
@@ -480,32 +477,32 @@ bool ConductionSolver::solve(long long cap)
 
 bool ConductionSolver::solve()
 {
-    return solve(iterationCap);
+    return solve(settings.iterationCap);
 }
 
-// The same system, solved in double precision (see DirectSolver: multigrid-
-// preconditioned iterations on large grids, factorisation on small ones and
-// as the last resort); BiCGSTAB's partial result plays no part. The cells'
-// layout, which the multigrid needs, is handed over once per numbering, at
-// the first fallback, so that numberings that never need it cost nothing. The solution is exact for the assembled
-// coefficients, but those are rounded to single precision: where s is within
-// a few orders of the float epsilon, 1 + s keeps only part of s, and on the
-// 455 x 256 grid the solution can then leave the range of the data by a few
-// kelvin (FixedLeftEdge near time step 1e-7: 2.4 K). So the bounds here only
-// reject what is no solution at all, such as a singular system's (no fixed
-// cell at time step 0), which has no unique solution.
-bool ConductionSolver::solveDirectly()
+// The same system, solved in double precision (see FallbackSolver:
+// multigrid-preconditioned iterations on large grids, factorisation on small
+// ones and as the last resort); BiCGSTAB's partial result plays no part. The
+// cells' layout, which the multigrid needs, is handed over once per
+// numbering, at the first fallback, so that numberings that never need it
+// cost nothing. The solution is exact for the assembled coefficients, but
+// those are rounded to single precision: where s is within a few orders of
+// the float epsilon, 1 + s keeps only part of s, and the solution can then
+// leave the range of the data by kelvins. So the bounds here only reject
+// what is no solution at all, such as a singular system's (no fixed cell at
+// time step 0), which has no unique solution.
+bool ConductionSolver::solveByFallback()
 {
-    statistics.directSolve = true;
-    if (!directSolver.hasLayout()) {
-        directSolver.setLayout(unknownIndex);
+    statistics.usedFallback = true;
+    if (!fallbackSolver.hasLayout()) {
+        fallbackSolver.setLayout(unknownIndex);
     }
-    directSolver.setThreads(rowMatrix.productThreads());
-    const int factorisations = directSolver.factorisations();
-    const int hierarchies = directSolver.hierarchies();
+    fallbackSolver.setThreads(rowMatrix.productThreads());
+    const int factorisations = fallbackSolver.factorisations();
+    const int hierarchies = fallbackSolver.hierarchies();
     bool solved = false;
     if (!conductivityVaries) {
-        solved = directSolver.solve(matrix, rhs, plainScale, solution);
+        solved = fallbackSolver.solve(matrix, rhs, plainScale, solution);
     } else {
         // Row p times its share of a cell and k_p is a balance of face fluxes
         // that both sides of a face share: nearly symmetric.
@@ -514,46 +511,45 @@ bool ConductionSolver::solveDirectly()
             for (std::size_t j = 0; j < rows; ++j) {
                 const std::int32_t p = unknownIndex[i][j];
                 if (p != -1) {
-                    directScale[p] = cellShare[p] * static_cast<double>(conductivity[i * rows + j]);
+                    fallbackScale[p] = cellShare[p] * static_cast<double>(conductivity[i * rows + j]);
                 }
             }
         }
-        solved = directSolver.solveNearlySymmetric(matrix, rhs, directScale, solution);
+        solved = fallbackSolver.solveNearlySymmetric(matrix, rhs, fallbackScale, solution);
     }
     statistics.factorised =
-        directSolver.factorisations() != factorisations || directSolver.hierarchies() != hierarchies;
-    return solved && solutionWithinBounds(1.0f, 0.1f);
+        fallbackSolver.factorisations() != factorisations || fallbackSolver.hierarchies() != hierarchies;
+    return solved && solutionWithinBounds(settings.fallbackSlack);
 }
 
 // A frame that needed the fallback is followed, at the same time step and
 // numbering, by frames whose systems differ only through the temperatures,
 // on which BiCGSTAB would most likely spend the cap in vain again. Those go
 // straight to the fallback, which solves them exactly. As the field smooths,
-// BiCGSTAB often becomes cheap again (on the 455 x 256 grid, later frames at
-// time steps of 1e-6 and below need a few tens of iterations or fewer after 2
-// to 10 frames), so the held frames try it now and then, allowed about what
-// one fallback frame costs: at the 1st, 3rd, 7th and 15th held frame, then
-// every 16th.
+// BiCGSTAB often becomes cheap again within a few frames, so the held frames
+// try it now and then, allowed about what one fallback frame costs: with the
+// default settings at the 1st, 3rd, 7th and 15th held frame, then every
+// 16th.
 long long ConductionSolver::bicgstabAllowance(bool renumbered)
 {
     if (renumbered || !(stepSize == heldTimeStep)) {
         fallbackHeld = false;
     }
     if (!fallbackHeld) {
-        return iterationCap;
+        return settings.iterationCap;
     }
     ++heldFrames;
     if (heldFrames < nextRetry) {
         return 0;
     }
-    retryInterval = std::min(2 * retryInterval, longestRetryInterval);
+    retryInterval = std::min(2 * retryInterval, settings.longestRetryInterval);
     nextRetry = heldFrames + retryInterval;
-    return std::min(retryIterationCap, iterationCap);
+    return std::min(settings.retryIterationCap, settings.iterationCap);
 }
 
 void ConductionSolver::holdFallback()
 {
-    if (!statistics.directSolve) {
+    if (!statistics.usedFallback) {
         fallbackHeld = false;
     } else if (!fallbackHeld) {
         fallbackHeld = true;
@@ -578,7 +574,7 @@ void ConductionSolver::writeBack(CellGrid& grid) const
     }
 }
 
-bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeShare) const
+bool ConductionSolver::solutionWithinBounds(const StepSettings::Slack& slack) const
 {
     // Each new temperature is a weighted mean of the cell's previous
     // temperature and its neighbours' new or fixed ones, with weights that sum
@@ -592,9 +588,9 @@ bool ConductionSolver::solutionWithinBounds(float rangeShare, float magnitudeSha
         lowest = std::min(lowest, 0.0f);
         highest = std::max(highest, 0.0f);
     }
-    const float slack =
-        rangeShare * (highest - lowest) + magnitudeShare * std::max(std::fabs(lowest), std::fabs(highest));
-    return solution.minCoeff() >= lowest - slack && solution.maxCoeff() <= highest + slack;
+    const float widening =
+        slack.range * (highest - lowest) + slack.magnitude * std::max(std::fabs(lowest), std::fabs(highest));
+    return solution.minCoeff() >= lowest - widening && solution.maxCoeff() <= highest + widening;
 }
 
 void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
@@ -608,7 +604,7 @@ void ConductionSolver::step(CellGrid& grid, const MaterialLibrary& materials)
     buildMatrix();
     const long long allowance = bicgstabAllowance(renumbered);
     statistics.skippedBiCGSTAB = allowance == 0;
-    statistics.solved = (allowance > 0 && solve(allowance)) || solveDirectly();
+    statistics.solved = (allowance > 0 && solve(allowance)) || solveByFallback();
     holdFallback();
     if (statistics.solved) {
         writeBack(grid);

@@ -6,24 +6,57 @@
 #include <Eigen/Sparse>
 
 #include "sim/CellGrid.h"
-#include "DirectSolver.h"
+#include "FallbackSolver.h"
 #include "RowParallelMatrix.h"
 #include "TripletSlots.h"
 #include "materials/MaterialLibrary.h"
 
+struct StepSettings {
+    // BiCGSTAB's tolerance on the residual relative to the right-hand side's:
+    // 2^-23, single precision's epsilon.
+    float tolerance = 1.1920929e-07f;
+    // Attempts in one step, each from the last one's result.
+    int maximumAttempts = 1000;
+    // BiCGSTAB iterations allowed in one step, over all its attempts, counted
+    // as performed (see solve()).
+    long long iterationCap = 300;
+    // The frames held on the fallback try BiCGSTAB again with at most this
+    // many iterations, at intervals that double up to the longest (see
+    // bicgstabAllowance()).
+    long long retryIterationCap = 50;
+    int longestRetryInterval = 16;
+    // How far a solution may lie outside the range that bounds the exact one,
+    // in shares of the range's width and of its largest magnitude:
+    // BiCGSTAB's, with room for its tolerance and single-precision rounding,
+    // and the fallback's, which rejects only what is no solution at all (see
+    // solveByFallback()).
+    struct Slack {
+        float range;
+        float magnitude;
+    };
+    Slack bicgstabSlack{0.01f, 1e-4f};
+    Slack fallbackSlack{1.0f, 0.1f};
+};
+
 // Advances a CellGrid by one implicit time step of 2-D heat conduction: one
 // equation per free cell from a five-point stencil, solved with BiCGSTAB, and
-// where that gives no usable solution, by a direct solve of the same system.
+// where that gives no usable solution, by the fallback's solve of the same
+// system in double precision.
 class ConductionSolver {
 public:
     using SparseMatrix = Eigen::SparseMatrix<float>;
+
+    explicit ConductionSolver(const StepSettings& step = {}, const FallbackSettings& fallback = {})
+        : settings(step), fallbackSolver(fallback)
+    {
+    }
 
     // What the last step did, for benchmarks and tests.
     struct StepStatistics {
         int attempts = 0;  // BiCGSTAB attempts
         long long iterations = 0;  // BiCGSTAB iterations performed, over all attempts
         bool converged = false;  // BiCGSTAB's solution was usable
-        bool directSolve = false;  // the fallback ran
+        bool usedFallback = false;  // the fallback ran
         bool skippedBiCGSTAB = false;  // the fallback ran without a BiCGSTAB attempt first
         bool factorised = false;  // the fallback made its factor or multigrid hierarchy of this frame's values
         bool solved = false;  // new temperatures were written back
@@ -44,17 +77,17 @@ public:
     bool renumber(const CellGrid& grid);
     void assemble(const CellGrid& grid, const MaterialLibrary& materials);
     void buildMatrix();
-    bool solve();  // BiCGSTAB within iterationCap; false: no usable solution
+    bool solve();  // BiCGSTAB within the iteration cap; false: no usable solution
     bool solve(long long cap);  // the same within `cap` iterations
-    bool solveDirectly();  // the fallback; false: no solution at all (see there)
+    bool solveByFallback();  // false: no solution at all (see there)
     void writeBack(CellGrid& grid) const;
 
     // The time step in seconds.
     float timeStep() const { return stepSize; }
     void setTimeStep(float seconds) { stepSize = seconds; }
-    // BiCGSTAB iterations allowed in one step, over all its attempts, counted
-    // as performed (see solve()).
-    void setIterationCap(long long cap) { iterationCap = cap; }
+    // The step's settings, read at every step: a change holds from the next.
+    const StepSettings& stepSettings() const { return settings; }
+    void setStepSettings(const StepSettings& step) { settings = step; }
 
     // The assembled system of the last numbering and assembly: the unknown of
     // each cell (-1 for a fixed one), the matrix, its right-hand side, and
@@ -75,8 +108,8 @@ public:
     // rebuild.
     bool mixedMaterials() const { return plateMixed; }
     // The fallback: its counters, and (for benchmarks) what it forgets.
-    const DirectSolver& fallback() const { return directSolver; }
-    DirectSolver& fallback() { return directSolver; }
+    const FallbackSolver& fallback() const { return fallbackSolver; }
+    FallbackSolver& fallback() { return fallbackSolver; }
 
 private:
     std::int32_t unknownCount = 0;
@@ -88,13 +121,7 @@ private:
     float stepSize = 0.001f;
 
     StepStatistics statistics;
-
-    long long iterationCap = 300;
-    // What a frame that goes straight to the fallback allows BiCGSTAB when it
-    // tries it again (see bicgstabAllowance()), and how far apart those tries
-    // grow.
-    static constexpr long long retryIterationCap = 50;
-    static constexpr int longestRetryInterval = 16;
+    StepSettings settings;
 
     // Whether two adjacent cells hold different materials, found at a
     // rebuild (painting a material changes the grid and so asks for one).
@@ -104,7 +131,7 @@ private:
     // then no power of two.
     bool conductivityVaries = false;
 
-    DirectSolver directSolver;
+    FallbackSolver fallbackSolver;
 
     void numberCells(const CellGrid& grid);
     void startSystem();
@@ -122,12 +149,12 @@ private:
     bool bordersFreeCell(std::size_t i, std::size_t j) const;
     bool bordersOtherFreeMaterial(const CellGrid& grid, std::size_t i, std::size_t j) const;
     void findCellShares(const CellGrid& grid);
-    // Where every face weighs 0.25: the direct solve's row scale.
+    // Where every face weighs 0.25: the fallback's plain row scale.
     void findMirroredRows(const CellGrid& grid);
 
     // Whether the solution lies within the range that bounds the exact one,
-    // widened by these shares of its width and of the largest magnitude.
-    bool solutionWithinBounds(float rangeShare, float magnitudeShare) const;
+    // widened by `slack`.
+    bool solutionWithinBounds(const StepSettings::Slack& slack) const;
 
     // The grid structure the numbering is of, and whether restart() asks for
     // a rebuild anyway.
@@ -151,11 +178,11 @@ private:
     // free cell, at its temperature, one column after another.
     std::vector<float> conductivity;
     // Per unknown: the share of a cell it stands for (1, or a half per
-    // mirrored slot). The row scale handed to the direct solve: where faces
+    // mirrored slot). The row scale handed to the fallback: where faces
     // weigh differently made each solve, elsewhere at the rebuild.
     Eigen::VectorXd cellShare;
     Eigen::VectorXd plainScale;
-    Eigen::VectorXd directScale;
+    Eigen::VectorXd fallbackScale;
 
     // The starting point of the current attempt; swapped with solution, so
     // keeping it costs no copy.

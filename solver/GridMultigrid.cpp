@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "ThreadShares.h"
 
 namespace {
 
-// Below this many unknowns a level is solved directly; a layout that merges
-// too few cells per level (isolated cells far apart) stops coarsening too.
-constexpr Eigen::Index coarsestSize = 400;
-constexpr std::size_t maximumLevels = 24;
-constexpr double leastReduction = 0.9;
-constexpr std::int32_t occupied = -2;
-
 using Rows = GridMultigrid::Rows;
-using RowsView = GridMultigrid::RowsView;
 
 RowsView viewOf(const Rows& rows)
 {
@@ -34,7 +25,7 @@ double entryAt(const RowsView& m, int k)
     return value;
 }
 
-// y = M x, or y += M x, row by row on this thread: a row-major product in
+// y = M x, or y += M x, row by row on `threads`: a row-major product in
 // Eigen would run on every core, whose barriers cost more than the product
 // on a busy machine.
 template <bool add, bool weighted>
@@ -182,20 +173,43 @@ void sweepSplitFromZero(const RowsView& a, const std::vector<double>& inverseDia
     });
 }
 
-// The sweep back: the band, then both halves, each in reverse.
-void smoothSplitBackward(const RowsView& a, const std::vector<double>& inverseDiagonal, const Split& split,
-                         const Eigen::VectorXd& b, Eigen::VectorXd& x, int threads)
-{
-    double* values = x.data();
-    const double* rhs = b.data();
-    const double* inverse = inverseDiagonal.data();
-    const auto relax = [&a, values, rhs, inverse](Eigen::Index i) {
+// Relaxes one row of a coarse level (no weights) for its own unknown.
+struct RowRelaxation {
+    const RowsView& a;
+    double* values;
+    const double* rhs;
+    const double* inverse;
+
+    void operator()(Eigen::Index i) const
+    {
         double sum = rhs[i];
         for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
             sum -= static_cast<double>(a.values[k]) * values[a.inner[k]];
         }
         values[i] += sum * inverse[i];
-    };
+    }
+};
+
+// A sweep after the first: both halves side by side, then the band.
+void smoothSplitForward(const RowsView& a, const std::vector<double>& inverseDiagonal, const Split& split,
+                        const Eigen::VectorXd& b, Eigen::VectorXd& x, int threads)
+{
+    const RowRelaxation relax{a, x.data(), b.data(), inverseDiagonal.data()};
+    bothHalves(threads, [&split, &relax](int half) {
+        for (Eigen::Index i = split.begin(half); i < split.end(half); ++i) {
+            relax(i);
+        }
+    });
+    for (Eigen::Index i = split.from; i < split.to; ++i) {
+        relax(i);
+    }
+}
+
+// The sweep back: the band, then both halves, each in reverse.
+void smoothSplitBackward(const RowsView& a, const std::vector<double>& inverseDiagonal, const Split& split,
+                         const Eigen::VectorXd& b, Eigen::VectorXd& x, int threads)
+{
+    const RowRelaxation relax{a, x.data(), b.data(), inverseDiagonal.data()};
     for (Eigen::Index i = split.to - 1; i >= split.from; --i) {
         relax(i);
     }
@@ -214,6 +228,16 @@ void smooth(const RowsView& a, const std::vector<double>& inverseDiagonal, const
         smoothRows<forward, true>(a, inverseDiagonal, b, x);
     } else {
         smoothRows<forward, false>(a, inverseDiagonal, b, x);
+    }
+}
+
+void sweepFromZero(const RowsView& a, const std::vector<double>& inverseDiagonal, const Eigen::VectorXd& b,
+                   Eigen::VectorXd& x, Eigen::VectorXd& residual)
+{
+    if (a.weight != nullptr) {
+        sweepFromZero<true>(a, inverseDiagonal, b, x, residual);
+    } else {
+        sweepFromZero<false>(a, inverseDiagonal, b, x, residual);
     }
 }
 
@@ -241,6 +265,106 @@ Rows transposed(const Rows& m, Eigen::Index rows, Eigen::Index columns)
     return t;
 }
 
+
+// A level's cells: the column and row of each unknown, in the unknowns'
+// order.
+struct Cells {
+    std::vector<std::int32_t> column;
+    std::vector<std::int32_t> row;
+};
+
+// A level's cells on their grid, and the next coarser level's: each coarse
+// cell merges a 2 x 2 block of fine ones and exists where the block holds an
+// unknown, numbered column by column as the fine ones are.
+struct Coarsening {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t coarseHeight = 0;
+    // The unknown at each fine and each coarse position, or -1.
+    std::vector<std::int32_t> fineAt;
+    std::vector<std::int32_t> coarseAt;
+    Cells coarse;
+
+    bool fineUnknown(std::int32_t i, std::int32_t j) const
+    {
+        return i >= 0 && i < width && j >= 0 && j < height && fineAt[static_cast<std::size_t>(i) * height + j] != -1;
+    }
+    // The coarse unknown whose block holds fine position (i, j).
+    std::int32_t coarseOf(std::int32_t i, std::int32_t j) const
+    {
+        return coarseAt[static_cast<std::size_t>(i / 2) * coarseHeight + j / 2];
+    }
+};
+
+Coarsening coarsen(const Cells& fine)
+{
+    constexpr std::int32_t occupied = -2;
+    Coarsening c;
+    c.width = *std::max_element(fine.column.begin(), fine.column.end()) + 1;
+    c.height = *std::max_element(fine.row.begin(), fine.row.end()) + 1;
+    c.coarseHeight = (c.height + 1) / 2;
+    const std::int32_t coarseWidth = (c.width + 1) / 2;
+    c.fineAt.assign(static_cast<std::size_t>(c.width) * c.height, -1);
+    c.coarseAt.assign(static_cast<std::size_t>(coarseWidth) * c.coarseHeight, -1);
+    for (std::size_t k = 0; k < fine.column.size(); ++k) {
+        c.fineAt[static_cast<std::size_t>(fine.column[k]) * c.height + fine.row[k]] = static_cast<std::int32_t>(k);
+        c.coarseAt[static_cast<std::size_t>(fine.column[k] / 2) * c.coarseHeight + fine.row[k] / 2] = occupied;
+    }
+    for (std::int32_t I = 0; I < coarseWidth; ++I) {
+        for (std::int32_t J = 0; J < c.coarseHeight; ++J) {
+            std::int32_t& id = c.coarseAt[static_cast<std::size_t>(I) * c.coarseHeight + J];
+            if (id == occupied) {
+                id = static_cast<std::int32_t>(c.coarse.column.size());
+                c.coarse.column.push_back(I);
+                c.coarse.row.push_back(J);
+            }
+        }
+    }
+    return c;
+}
+
+// Bilinear interpolation from the coarse cells to the fine ones (see
+// GridMultigrid), as the rows of the fine unknowns: weight 9 from a cell's
+// own coarse cell, 3 from each of the two nearest beside and above or below
+// it, 1 from the diagonal one, each taken only where the fine neighbour
+// towards it is an unknown, then divided by their sum.
+Rows interpolation(const Cells& fine, const Coarsening& c)
+{
+    const auto n = fine.column.size();
+    Rows p;
+    p.outer.assign(1, 0);
+    p.inner.reserve(4 * n);
+    p.values.reserve(4 * n);
+    const auto add = [&p](int coarse, double weight) {
+        p.inner.push_back(coarse);
+        p.values.push_back(static_cast<float>(weight));
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t i = fine.column[k];
+        const std::int32_t j = fine.row[k];
+        // Towards the nearer coarse neighbours: an odd cell lies in the
+        // upper half of its block.
+        const std::int32_t di = (i % 2 == 1) ? 1 : -1;
+        const std::int32_t dj = (j % 2 == 1) ? 1 : -1;
+        const bool sideways = c.fineUnknown(i + di, j);
+        const bool vertical = c.fineUnknown(i, j + dj);
+        const bool diagonal = sideways && vertical && c.fineUnknown(i + di, j + dj);
+        const double total = 9.0 + (sideways ? 3.0 : 0.0) + (vertical ? 3.0 : 0.0) + (diagonal ? 1.0 : 0.0);
+        add(c.coarseOf(i, j), 9.0 / total);
+        if (sideways) {
+            add(c.coarseOf(i + di, j), 3.0 / total);
+        }
+        if (vertical) {
+            add(c.coarseOf(i, j + dj), 3.0 / total);
+        }
+        if (diagonal) {
+            add(c.coarseOf(i + di, j + dj), 1.0 / total);
+        }
+        p.outer.push_back(static_cast<int>(p.inner.size()));
+    }
+    return p;
+}
+
 } // namespace
 
 void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std::vector<std::int32_t>& row)
@@ -248,94 +372,30 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
     levels.clear();
     isBuilt = false;
     patternsMade = false;
-    fiveShapeKnown = false;
-    std::vector<std::int32_t> columns = column;
-    std::vector<std::int32_t> rows = row;
+    five.forgetShape();
     colour.resize(column.size());
     for (std::size_t k = 0; k < column.size(); ++k) {
         colour[k] = static_cast<std::uint8_t>((column[k] + row[k]) & 1);
     }
-    std::vector<std::int32_t> fineAt;
-    std::vector<std::int32_t> coarseAt;
+    Cells cells{column, row};
     while (true) {
-        levels.emplace_back();
-        const auto n = static_cast<Eigen::Index>(columns.size());
-        levels.back().size = n;
+        const auto n = static_cast<Eigen::Index>(cells.column.size());
+        Level& level = levels.emplace_back();
+        level.size = n;
         if (levels.size() > 1) {
-            levels.back().column = columns;
+            level.column = cells.column;
         }
-        if (n <= coarsestSize || levels.size() >= maximumLevels) {
+        if (n <= settings.coarsestSize || levels.size() >= static_cast<std::size_t>(settings.maximumLevels)) {
             break;
         }
-        const std::int32_t width = *std::max_element(columns.begin(), columns.end()) + 1;
-        const std::int32_t height = *std::max_element(rows.begin(), rows.end()) + 1;
-        const std::int32_t coarseHeight = (height + 1) / 2;
-        const std::int32_t coarseWidth = (width + 1) / 2;
-        fineAt.assign(static_cast<std::size_t>(width) * height, -1);
-        coarseAt.assign(static_cast<std::size_t>(coarseWidth) * coarseHeight, -1);
-        for (Eigen::Index k = 0; k < n; ++k) {
-            fineAt[static_cast<std::size_t>(columns[k]) * height + rows[k]] = static_cast<std::int32_t>(k);
-            coarseAt[static_cast<std::size_t>(columns[k] / 2) * coarseHeight + rows[k] / 2] = occupied;
-        }
-        // Coarse cells numbered column by column, as the fine ones are.
-        std::vector<std::int32_t> coarseColumns;
-        std::vector<std::int32_t> coarseRows;
-        for (std::int32_t I = 0; I < coarseWidth; ++I) {
-            for (std::int32_t J = 0; J < coarseHeight; ++J) {
-                std::int32_t& id = coarseAt[static_cast<std::size_t>(I) * coarseHeight + J];
-                if (id == occupied) {
-                    id = static_cast<std::int32_t>(coarseColumns.size());
-                    coarseColumns.push_back(I);
-                    coarseRows.push_back(J);
-                }
-            }
-        }
-        const auto coarseCount = static_cast<Eigen::Index>(coarseColumns.size());
-        if (static_cast<double>(coarseCount) > leastReduction * static_cast<double>(n)) {
+        Coarsening coarsening = coarsen(cells);
+        const auto coarseCount = static_cast<Eigen::Index>(coarsening.coarse.column.size());
+        if (static_cast<double>(coarseCount) > settings.leastReduction * static_cast<double>(n)) {
             break;
         }
-
-        const auto fineUnknown = [&](std::int32_t i, std::int32_t j) {
-            return i >= 0 && i < width && j >= 0 && j < height &&
-                   fineAt[static_cast<std::size_t>(i) * height + j] != -1;
-        };
-        const auto coarseOf = [&](std::int32_t i, std::int32_t j) {
-            return coarseAt[static_cast<std::size_t>(i / 2) * coarseHeight + j / 2];
-        };
-        Rows& p = levels.back().interpolation;
-        p.outer.assign(1, 0);
-        p.inner.reserve(static_cast<std::size_t>(4 * n));
-        p.values.reserve(static_cast<std::size_t>(4 * n));
-        const auto add = [&](int coarse, double weight) {
-            p.inner.push_back(coarse);
-            p.values.push_back(static_cast<float>(weight));
-        };
-        for (Eigen::Index k = 0; k < n; ++k) {
-            const std::int32_t i = columns[k];
-            const std::int32_t j = rows[k];
-            // Towards the nearer coarse neighbours: an odd cell lies in the
-            // upper half of its block.
-            const std::int32_t di = (i % 2 == 1) ? 1 : -1;
-            const std::int32_t dj = (j % 2 == 1) ? 1 : -1;
-            const bool sideways = fineUnknown(i + di, j);
-            const bool vertical = fineUnknown(i, j + dj);
-            const bool diagonal = sideways && vertical && fineUnknown(i + di, j + dj);
-            const double total = 9.0 + (sideways ? 3.0 : 0.0) + (vertical ? 3.0 : 0.0) + (diagonal ? 1.0 : 0.0);
-            add(coarseOf(i, j), 9.0 / total);
-            if (sideways) {
-                add(coarseOf(i + di, j), 3.0 / total);
-            }
-            if (vertical) {
-                add(coarseOf(i, j + dj), 3.0 / total);
-            }
-            if (diagonal) {
-                add(coarseOf(i + di, j + dj), 1.0 / total);
-            }
-            p.outer.push_back(static_cast<int>(p.inner.size()));
-        }
-        levels.back().restriction = transposed(p, n, coarseCount);
-        columns.swap(coarseColumns);
-        rows.swap(coarseRows);
+        level.interpolation = interpolation(cells, coarsening);
+        level.restriction = transposed(level.interpolation, n, coarseCount);
+        cells = std::move(coarsening.coarse);
     }
     for (Level& level : levels) {
         // The finest level works on the caller's vectors.
@@ -350,50 +410,56 @@ void GridMultigrid::setLayout(const std::vector<std::int32_t>& column, const std
     mark.assign(second, -1);
 }
 
-// P^T A P of level `index` into the next level's operator: its pattern at the
-// first build, its values in place at every build.
-bool GridMultigrid::makeCoarseOperator(std::size_t index)
+// The pattern of P^T A P of level `index`, the next level's operator: at the
+// first build, with the split of its rows.
+void GridMultigrid::makeCoarsePattern(std::size_t index, const RowsView& a)
 {
-    const Level& fine = levels[index];
+    const Rows& p = levels[index].interpolation;
+    const Rows& r = levels[index].restriction;
     Level& coarse = levels[index + 1];
-    const Rows& p = fine.interpolation;
-    const Rows& r = fine.restriction;
     Rows& c = coarse.own;
     const auto n = static_cast<std::size_t>(coarse.size);
-    if (!patternsMade) {
-        c.outer.assign(1, 0);
-        c.inner.clear();
-        std::fill(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(n), -1);
-        for (std::size_t I = 0; I < n; ++I) {
-            const std::size_t rowStart = c.inner.size();
-            for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
-                const int i = r.inner[static_cast<std::size_t>(q)];
-                for (int k = fine.a.outer[i]; k < fine.a.outer[i + 1]; ++k) {
-                    const int j = fine.a.inner[k];
-                    for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1];
-                         ++m) {
-                        const int J = p.inner[static_cast<std::size_t>(m)];
-                        if (mark[static_cast<std::size_t>(J)] != static_cast<int>(I)) {
-                            mark[static_cast<std::size_t>(J)] = static_cast<int>(I);
-                            c.inner.push_back(J);
-                        }
+    c.outer.assign(1, 0);
+    c.inner.clear();
+    std::fill(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(n), -1);
+    for (std::size_t I = 0; I < n; ++I) {
+        const std::size_t rowStart = c.inner.size();
+        for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
+            const int i = r.inner[static_cast<std::size_t>(q)];
+            for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+                const int j = a.inner[k];
+                for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1]; ++m) {
+                    const int J = p.inner[static_cast<std::size_t>(m)];
+                    if (mark[static_cast<std::size_t>(J)] != static_cast<int>(I)) {
+                        mark[static_cast<std::size_t>(J)] = static_cast<int>(I);
+                        c.inner.push_back(J);
                     }
                 }
             }
-            std::sort(c.inner.begin() + static_cast<std::ptrdiff_t>(rowStart), c.inner.end());
-            c.outer.push_back(static_cast<int>(c.inner.size()));
         }
-        c.values.assign(c.inner.size(), 0.0f);
-        coarse.a = viewOf(c);
-        findBand(coarse);
+        std::sort(c.inner.begin() + static_cast<std::ptrdiff_t>(rowStart), c.inner.end());
+        c.outer.push_back(static_cast<int>(c.inner.size()));
     }
+    c.values.assign(c.inner.size(), 0.0f);
+    coarse.a = viewOf(c);
+    findBand(coarse);
+}
+
+// The values of P^T A P of level `index`, in place: each coarse row summed in
+// double in a dense row, then rounded to single precision.
+void GridMultigrid::fillCoarseValues(std::size_t index, const RowsView& a)
+{
+    const Rows& p = levels[index].interpolation;
+    const Rows& r = levels[index].restriction;
+    Rows& c = levels[index + 1].own;
+    const auto n = static_cast<std::size_t>(levels[index + 1].size);
     for (std::size_t I = 0; I < n; ++I) {
         for (int q = r.outer[I]; q < r.outer[I + 1]; ++q) {
             const int i = r.inner[static_cast<std::size_t>(q)];
             const double wi = r.values[static_cast<std::size_t>(q)];
-            for (int k = fine.a.outer[i]; k < fine.a.outer[i + 1]; ++k) {
-                const int j = fine.a.inner[k];
-                const double wa = wi * (fine.a.weight != nullptr ? entryAt<true>(fine.a, k) : entryAt<false>(fine.a, k));
+            for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+                const int j = a.inner[k];
+                const double wa = wi * (a.weight != nullptr ? entryAt<true>(a, k) : entryAt<false>(a, k));
                 for (int m = p.outer[static_cast<std::size_t>(j)]; m < p.outer[static_cast<std::size_t>(j) + 1]; ++m) {
                     accumulator[static_cast<std::size_t>(p.inner[static_cast<std::size_t>(m)])] +=
                         wa * p.values[static_cast<std::size_t>(m)];
@@ -406,7 +472,6 @@ bool GridMultigrid::makeCoarseOperator(std::size_t index)
             sum = 0.0;
         }
     }
-    return true;
 }
 
 // Splits a large coarse level in two halves of columns with a band between
@@ -418,7 +483,7 @@ void GridMultigrid::findBand(Level& level) const
     level.bandFrom = 0;
     level.bandTo = 0;
     const auto n = static_cast<std::size_t>(level.size);
-    if (level.size < threadedLeast || level.column.size() != n) {
+    if (level.size < settings.threadedFrom || level.column.size() != n) {
         return;
     }
     std::int32_t reach = 0;
@@ -440,234 +505,50 @@ void GridMultigrid::findBand(Level& level) const
     }
 }
 
-bool GridMultigrid::setFinest(const Eigen::SparseMatrix<float>& matrix, const Eigen::VectorXd& rowScale)
+
+std::optional<FinestOperator> GridMultigrid::finest(const Eigen::SparseMatrix<float>& matrix,
+                                                    const Eigen::VectorXd& rowScale)
 {
     if (levels.empty() || matrix.rows() != levels.front().size || matrix.cols() != matrix.rows() ||
         !matrix.isCompressed() || rowScale.size() != matrix.rows()) {
         isBuilt = false;
-        return false;
+        return std::nullopt;
     }
-    // Column-major storage read as rows: the transpose's, so the row scale
-    // weighs each entry by its column.
-    levels.front().a = RowsView{matrix.outerIndexPtr(), matrix.innerIndexPtr(), matrix.valuePtr(), rowScale.data()};
-    makeFiveEntries();
-    if (!finestFive && levels.front().inverseDiagonal.empty()) {
+    const int count = threadsFor(matrix.rows());
+    five.fill(matrix, rowScale, colour, count);
+    if (!five.usable() && levels.front().inverseDiagonal.empty()) {
         isBuilt = false;  // the compressed rows need the build's diagonal
     }
-    return true;
+    return FinestOperator(matrix, rowScale, five, count);
 }
 
-// The finest operator as rows of five, this frame's values: the rows of the
-// step's matrix (its own floats, so exact), each scaled by its row's weight
-// as it is read. The caller keeps the compressed rows in use where a row does
-// not fit (see makeFiveShape()) or a scaled diagonal is not positive.
-void GridMultigrid::makeFiveEntries()
-{
-    const RowsView& a = levels.front().a;
-    const auto n = static_cast<std::size_t>(levels.front().size);
-    const auto entries = static_cast<std::size_t>(n == 0 ? 0 : a.outer[n]);
-    if (!fiveShapeKnown || fiveSlot.size() != entries) {
-        makeFiveShape();
-        fiveShapeKnown = true;
-    }
-    finestFive = false;
-    if (!fiveFits) {
-        return;
-    }
-    // Where in its row each slot's float lies.
-    static constexpr std::size_t slotOffset[5] = {
-        offsetof(FiveEntries, diagonal), offsetof(FiveEntries, lower), offsetof(FiveEntries, lower) + sizeof(float),
-        offsetof(FiveEntries, upper), offsetof(FiveEntries, upper) + sizeof(float)};
-    // Every entry has a slot of its own, so the columns can be shared out.
-    auto* bytes = reinterpret_cast<unsigned char*>(five.data());
-    const auto columns = static_cast<Eigen::Index>(n);
-    const int count = threadsFor(columns);
-    const std::uint8_t* slot = fiveSlot.data();
-    shareRows(columns, count, [&a, bytes, slot](Eigen::Index begin, Eigen::Index end) {
-        for (int k = a.outer[begin]; k < a.outer[end]; ++k) {
-            const auto row = static_cast<std::size_t>(a.inner[k]);
-            std::memcpy(bytes + row * sizeof(FiveEntries) + slotOffset[slot[k]], &a.values[k], sizeof(float));
-        }
-    });
-    bool positive = true;
-    for (Eigen::Index i = 0; i < columns && positive; ++i) {
-        const double diagonal = a.weight[i] * static_cast<double>(five[static_cast<std::size_t>(i)].diagonal);
-        positive = diagonal > 0.0 && std::isfinite(diagonal);
-    }
-    finestFive = positive;
-}
-
-// Which slot of its row each entry of the matrix fills, the distances and
-// the colours: once per pattern. A row fits where it has at most two entries
-// on either side of the diagonal, each at most 65535 unknowns away, all of
-// the other colour (a grid's neighbours).
-void GridMultigrid::makeFiveShape()
-{
-    const RowsView& a = levels.front().a;
-    const auto n = static_cast<std::size_t>(levels.front().size);
-    fiveFits = false;
-    five.resize(n);
-    const FiveEntries empty{0.0f, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, {1, 1}, {1, 1}};
-    std::fill(five.begin(), five.end(), empty);
-    fiveSlot.assign(n == 0 ? 0 : static_cast<std::size_t>(a.outer[n]), 0);
-    if (colour.size() != n || n == 0) {
-        return;
-    }
-    std::vector<std::uint8_t> sides(n, 0);  // low nibble: entries left of the diagonal so far; high: right
-    five.front().below[0] = five.front().below[1] = 0;
-    five.back().above[0] = five.back().above[1] = 0;
-    // Column c of the column-major matrix gives row r its entry for c.
-    for (std::size_t c = 0; c < n; ++c) {
-        for (int k = a.outer[c]; k < a.outer[c + 1]; ++k) {
-            const auto r = static_cast<std::size_t>(a.inner[k]);
-            FiveEntries& e = five[r];
-            std::uint8_t& slot = fiveSlot[static_cast<std::size_t>(k)];
-            if (r == c) {
-                slot = 0;
-                continue;
-            }
-            if (colour[r] == colour[c]) {
-                return;  // not a grid's neighbours: no red-black order
-            }
-            const int lower = sides[r] & 0x0f;
-            const int upper = sides[r] >> 4;
-            if (c < r && lower < 2 && r - c <= 65535) {
-                slot = static_cast<std::uint8_t>(1 + lower);
-                e.below[lower] = static_cast<std::uint16_t>(r - c);
-                ++sides[r];
-            } else if (c > r && upper < 2 && c - r <= 65535) {
-                slot = static_cast<std::uint8_t>(3 + upper);
-                e.above[upper] = static_cast<std::uint16_t>(c - r);
-                sides[r] = static_cast<std::uint8_t>(sides[r] + 0x10);
-            } else {
-                return;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        five[i].colour = colour[i];
-    }
-    fiveFits = true;
-}
-
-double GridMultigrid::multiplyFinest(const Eigen::VectorXd& x, Eigen::VectorXd& y) const
-{
-    const auto n = static_cast<Eigen::Index>(five.size());
-    y.resize(n);
-    const double* weight = levels.front().a.weight;
-    const double* in = x.data();
-    double* out = y.data();
-    // x . y in two fixed halves, added in order: the same on any count.
-    const FiveEntries* rows = five.data();
-    const auto sums = sumsInHalves<1>(n, threadsFor(n), [=](Eigen::Index begin, Eigen::Index end) {
-        double dot = 0.0;
-        for (Eigen::Index i = begin; i < end; ++i) {
-            const FiveEntries& e = rows[i];
-            const double sum = static_cast<double>(e.diagonal) * in[i] +
-                               static_cast<double>(e.lower[0]) * in[i - e.below[0]] +
-                               static_cast<double>(e.lower[1]) * in[i - e.below[1]] +
-                               static_cast<double>(e.upper[0]) * in[i + e.above[0]] +
-                               static_cast<double>(e.upper[1]) * in[i + e.above[1]];
-            out[i] = weight[i] * sum;
-            dot += in[i] * out[i];
-        }
-        return std::array<double, 1>{dot};
-    });
-    return sums[0];
-}
-
-namespace {
-
-// What row i's neighbours give: the sum of its off-diagonal entries times x.
-template <typename Row>
-double neighbourSum(const Row& e, const double* x, Eigen::Index i)
-{
-    return static_cast<double>(e.lower[0]) * x[i - e.below[0]] + static_cast<double>(e.lower[1]) * x[i - e.below[1]] +
-           static_cast<double>(e.upper[0]) * x[i + e.above[0]] + static_cast<double>(e.upper[1]) * x[i + e.above[1]];
-}
-
-} // namespace
-
-// Gauss-Seidel on the rows of five in red-black order: the cells of even
-// column + row first, then the odd ones. A cell's neighbours are all of the
-// other colour, so the rows of one colour do not wait for each other (and
-// may run on several threads, with the same result), where in the order of
-// the unknowns each row waits for the one before it (that wait, not memory,
-// bounded the sweep).
-void GridMultigrid::relaxColour(std::uint8_t which, const Eigen::VectorXd& b, Eigen::VectorXd& x) const
-{
-    const auto n = static_cast<Eigen::Index>(five.size());
-    const double* weight = levels.front().a.weight;
-    const double* rhs = b.data();
-    double* values = x.data();
-    const FiveEntries* rows = five.data();
-    shareRows(n, threads, [which, weight, rhs, values, rows](Eigen::Index begin, Eigen::Index end) {
-        for (Eigen::Index i = begin; i < end; ++i) {
-            const FiveEntries& e = rows[i];
-            if (e.colour == which) {
-                values[i] =
-                    (rhs[i] - weight[i] * neighbourSum(e, values, i)) / (weight[i] * static_cast<double>(e.diagonal));
-            }
-        }
-    });
-}
-
-// The sweep from zero: red rows see zeros around them; black rows see the
-// red values; the residual it leaves is the black values' part of the red
-// rows, and zero on the black ones.
-void GridMultigrid::sweepFiveFromZero(const Eigen::VectorXd& b, Eigen::VectorXd& x, Eigen::VectorXd& residual) const
-{
-    const auto n = static_cast<Eigen::Index>(five.size());
-    const double* weight = levels.front().a.weight;
-    const double* rhs = b.data();
-    double* values = x.data();
-    double* r = residual.data();
-    const FiveEntries* rows = five.data();
-    shareRows(n, threads, [weight, rhs, values, rows](Eigen::Index begin, Eigen::Index end) {
-        for (Eigen::Index i = begin; i < end; ++i) {
-            const FiveEntries& e = rows[i];
-            values[i] = e.colour == 0 ? rhs[i] / (weight[i] * static_cast<double>(e.diagonal)) : 0.0;
-        }
-    });
-    relaxColour(1, b, x);
-    shareRows(n, threads, [weight, values, r, rows](Eigen::Index begin, Eigen::Index end) {
-        for (Eigen::Index i = begin; i < end; ++i) {
-            const FiveEntries& e = rows[i];
-            r[i] = e.colour == 0 ? -weight[i] * neighbourSum(e, values, i) : 0.0;
-        }
-    });
-}
-
-// The sweep back: black rows, then red, the forward sweep's order reversed,
-// which keeps the cycle symmetric.
-void GridMultigrid::smoothFiveBackward(const Eigen::VectorXd& b, Eigen::VectorXd& x) const
-{
-    relaxColour(1, b, x);
-    relaxColour(0, b, x);
-}
-
-bool GridMultigrid::build()
+bool GridMultigrid::build(const FinestOperator& finest)
 {
     isBuilt = false;
-    if (levels.empty() || levels.front().a.outer == nullptr) {
+    if (levels.empty() || finest.size() != levels.front().size) {
         return false;
     }
     for (std::size_t l = 0; l < levels.size(); ++l) {
         Level& level = levels[l];
         if (l > 0) {
-            makeCoarseOperator(l - 1);
+            const RowsView fine = rowsOf(l - 1, finest);
+            if (!patternsMade) {
+                makeCoarsePattern(l - 1, fine);
+            }
+            fillCoarseValues(l - 1, fine);
         }
-        if (l == 0 && finestFive && levels.size() > 1) {
+        if (l == 0 && finest.fivePoint() && levels.size() > 1) {
             // The rows of five carry their own, of each frame's values.
             std::vector<double>().swap(level.inverseDiagonal);
             continue;
         }
+        const RowsView a = rowsOf(l, finest);
         level.inverseDiagonal.resize(static_cast<std::size_t>(level.size));
         for (Eigen::Index i = 0; i < level.size; ++i) {
             double diagonal = 0.0;
-            for (int k = level.a.outer[i]; k < level.a.outer[i + 1]; ++k) {
-                if (level.a.inner[k] == i) {
-                    diagonal = level.a.weight != nullptr ? entryAt<true>(level.a, k) : entryAt<false>(level.a, k);
+            for (int k = a.outer[i]; k < a.outer[i + 1]; ++k) {
+                if (a.inner[k] == i) {
+                    diagonal = a.weight != nullptr ? entryAt<true>(a, k) : entryAt<false>(a, k);
                 }
             }
             // Gauss-Seidel needs a positive diagonal; the step's matrices and
@@ -679,13 +560,15 @@ bool GridMultigrid::build()
         }
     }
     patternsMade = true;
-    const Level& last = levels.back();
-    const Eigen::Map<const Eigen::SparseMatrix<float, Eigen::RowMajor>> lastRows(
-        last.size, last.size, last.a.outer[last.size], last.a.outer, last.a.inner, last.a.values);
+    const std::size_t lastIndex = levels.size() - 1;
+    const Eigen::Index n = levels.back().size;
+    const RowsView last = rowsOf(lastIndex, finest);
+    const Eigen::Map<const Eigen::SparseMatrix<float, Eigen::RowMajor>> lastRows(n, n, last.outer[n], last.outer,
+                                                                                  last.inner, last.values);
     Eigen::SparseMatrix<double> lastColumns = lastRows.cast<double>();
-    if (last.a.weight != nullptr) {
+    if (last.weight != nullptr) {
         // A grid small enough to be its own coarsest level: the scale too.
-        lastColumns = lastColumns * Eigen::Map<const Eigen::VectorXd>(last.a.weight, last.size).asDiagonal();
+        lastColumns = lastColumns * Eigen::Map<const Eigen::VectorXd>(last.weight, n).asDiagonal();
     }
     coarsest.analyzePattern(lastColumns);
     coarsest.factorize(lastColumns);
@@ -693,41 +576,81 @@ bool GridMultigrid::build()
     return isBuilt;
 }
 
-void GridMultigrid::cycle(std::size_t index, const Eigen::VectorXd& b, Eigen::VectorXd& x)
+// The first sweep starts from x = 0 and gives the residual it leaves with
+// the same read of the matrix; where there are more, the residual is
+// computed after the last.
+void GridMultigrid::smoothFromZero(std::size_t index, const FinestOperator& finest, const Eigen::VectorXd& b,
+                                   Eigen::VectorXd& x, Eigen::VectorXd& residual) const
 {
-    Level& level = levels[index];
+    const Level& level = levels[index];
+    const int more = settings.sweeps - 1;
+    if (index == 0 && finest.fivePoint()) {
+        finest.sweepFromZero(b, x, residual);
+        for (int sweep = 0; sweep < more; ++sweep) {
+            finest.sweepForward(b, x);
+        }
+        if (more > 0) {
+            finest.residual(b, x, residual);
+        }
+        return;
+    }
+    const RowsView a = rowsOf(index, finest);
+    if (index > 0 && level.bandTo > 0) {
+        const Split halves{level.bandFrom, level.bandTo, level.size};
+        sweepSplitFromZero(a, level.inverseDiagonal, halves, b, x, residual, threads);
+        for (int sweep = 0; sweep < more; ++sweep) {
+            smoothSplitForward(a, level.inverseDiagonal, halves, b, x, threads);
+        }
+    } else {
+        sweepFromZero(a, level.inverseDiagonal, b, x, residual);
+        for (int sweep = 0; sweep < more; ++sweep) {
+            smooth<true>(a, level.inverseDiagonal, b, x);
+        }
+    }
+    if (more > 0) {
+        multiply<false>(a, level.size, x, residual, threadsFor(level.size));
+        residual = b - residual;
+    }
+}
+
+// The sweeps back, each the forward one's order reversed: the cycle stays
+// symmetric.
+void GridMultigrid::smoothBack(std::size_t index, const FinestOperator& finest, const Eigen::VectorXd& b,
+                               Eigen::VectorXd& x) const
+{
+    const Level& level = levels[index];
+    const RowsView a = rowsOf(index, finest);
+    for (int sweep = 0; sweep < settings.sweeps; ++sweep) {
+        if (index == 0 && finest.fivePoint()) {
+            finest.sweepBack(b, x);
+        } else if (index > 0 && level.bandTo > 0) {
+            smoothSplitBackward(a, level.inverseDiagonal, Split{level.bandFrom, level.bandTo, level.size}, b, x,
+                                threads);
+        } else {
+            smooth<false>(a, level.inverseDiagonal, b, x);
+        }
+    }
+}
+
+void GridMultigrid::cycle(std::size_t index, const FinestOperator& finest, const Eigen::VectorXd& b,
+                          Eigen::VectorXd& x) const
+{
+    const Level& level = levels[index];
     if (index + 1 == levels.size()) {
         x = coarsest.solve(b);
         return;
     }
-    const bool useFive = index == 0 && finestFive;
-    const bool split = index > 0 && level.bandTo > 0;
-    const Split halves{level.bandFrom, level.bandTo, level.size};
-    if (useFive) {
-        sweepFiveFromZero(b, x, level.residual);
-    } else if (split) {
-        sweepSplitFromZero(level.a, level.inverseDiagonal, halves, b, x, level.residual, threads);
-    } else if (level.a.weight != nullptr) {
-        sweepFromZero<true>(level.a, level.inverseDiagonal, b, x, level.residual);
-    } else {
-        sweepFromZero<false>(level.a, level.inverseDiagonal, b, x, level.residual);
-    }
-    Level& coarse = levels[index + 1];
+    smoothFromZero(index, finest, b, x, level.residual);
+    const Level& coarse = levels[index + 1];
     const int transferThreads = threadsFor(level.size);
     multiply<false>(viewOf(level.restriction), coarse.size, level.residual, coarse.b, transferThreads);
-    cycle(index + 1, coarse.b, coarse.x);
+    cycle(index + 1, finest, coarse.b, coarse.x);
     multiply<true>(viewOf(level.interpolation), level.size, coarse.x, x, transferThreads);
-    if (useFive) {
-        smoothFiveBackward(b, x);
-    } else if (split) {
-        smoothSplitBackward(level.a, level.inverseDiagonal, halves, b, x, threads);
-    } else {
-        smooth<false>(level.a, level.inverseDiagonal, b, x);
-    }
+    smoothBack(index, finest, b, x);
 }
 
-void GridMultigrid::apply(const Eigen::VectorXd& residual, Eigen::VectorXd& correction)
+void GridMultigrid::apply(const FinestOperator& finest, const Eigen::VectorXd& r, Eigen::VectorXd& z) const
 {
-    correction.resize(levels.front().size);
-    cycle(0, residual, correction);
+    z.resize(levels.front().size);
+    cycle(0, finest, r, z);
 }

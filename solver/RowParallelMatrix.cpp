@@ -33,9 +33,9 @@ bool countMeasured()
 
 } // namespace
 
-void RowParallelMatrix::fixThreadCount(int threads)
+int RowParallelMatrix::fixThreadCount(int threads)
 {
-    fixedThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+    return fixedThreads.exchange(std::max(threads, 0), std::memory_order_relaxed);
 }
 
 RowParallelMatrix::ThreadUse RowParallelMatrix::threadUse()

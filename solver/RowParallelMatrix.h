@@ -74,8 +74,9 @@ public:
     // Runs every product on `threads` threads from now on, in every instance;
     // 0 gives the choice back to each instance's measurements. An
     // OMP_NUM_THREADS in the environment fixes the count too (at OpenMP's
-    // maximum, which it sets), since the user asked for it.
-    static void fixThreadCount(int threads);
+    // maximum, which it sets), since the user asked for it. Returns the count
+    // fixed before (0: none). See FixedProductThreads.
+    static int fixThreadCount(int threads);
     // The count the next product runs on.
     int productThreads() const;
 
@@ -119,6 +120,20 @@ private:
     std::vector<std::int32_t> sourceRow;
     // Fed each product's wall time while no count is fixed.
     mutable ThreadCountPolicy threadPolicy;
+};
+
+// Fixes every product's thread count while it lives and gives back the count
+// fixed before it when it ends, so that a test or benchmark that fixes one
+// leaves the process as it found it.
+class FixedProductThreads {
+public:
+    explicit FixedProductThreads(int threads) : previous(RowParallelMatrix::fixThreadCount(threads)) {}
+    ~FixedProductThreads() { RowParallelMatrix::fixThreadCount(previous); }
+    FixedProductThreads(const FixedProductThreads&) = delete;
+    FixedProductThreads& operator=(const FixedProductThreads&) = delete;
+
+private:
+    int previous;
 };
 
 namespace Eigen {

@@ -138,7 +138,7 @@ struct SteadyStateCase {
     int initialCondition;
     // The discrete Laplace solution at free cell (i, j) of a grid of C columns.
     float (*expected)(std::size_t i, std::size_t columns);
-    bool directOnly;  // BiCGSTAB gets no iterations: the direct solve does the step
+    bool directOnly;  // BiCGSTAB gets no iterations: the fallback does the step
     float tolerance;
 };
 
@@ -157,18 +157,15 @@ TEST_P(SteadyState, OneStepAtTimeStepZeroReachesItAndKeepsIt)
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(c.initialCondition, 120, 90);  // 40 x 30 cells
     const auto [lowest, highest] = temperatureRange(grid);
-    ConductionSolver solver;
+    ConductionSolver solver(c.directOnly ? pelmora::testing::cappedAt(0) : StepSettings{});
     solver.setTimeStep(0.0f);
-    if (c.directOnly) {
-        solver.setIterationCap(0);
-    }
 
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
         const pelmora::testing::RecordingSink said;
         solver.step(grid, materials);
         EXPECT_EQ(said.text(), "");
         ASSERT_TRUE(solver.lastStep().solved) << "step " << stepNumber;
-        EXPECT_EQ(solver.lastStep().directSolve, c.directOnly) << "step " << stepNumber;
+        EXPECT_EQ(solver.lastStep().usedFallback, c.directOnly) << "step " << stepNumber;
         const auto [low, high] = temperatureRange(grid);
         EXPECT_GE(low, lowest - c.tolerance) << "step " << stepNumber;
         EXPECT_LE(high, highest + c.tolerance) << "step " << stepNumber;
@@ -197,7 +194,7 @@ float linearRamp(std::size_t i, std::size_t columns)
 
 // BiCGSTAB stops at a relative residual of 2^-23; on 40 x 30 cells at time
 // step 0 the matrix's condition number is of order 5,000, which bounds the
-// error by about 5,000 x 1.2e-7 x 300 K = 0.2 K. The direct solve in double
+// error by about 5,000 x 1.2e-7 x 300 K = 0.2 K. The fallback in double
 // leaves only the rounding to single precision, about 3e-5 K at 300.
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SteadyState,
@@ -493,16 +490,15 @@ void PrintTo(const FallbackCase& c, std::ostream* out)
 class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 
 // A cap of three iterations stops BiCGSTAB long before it converges on any
-// machine: the direct solve must then write the exact solution of the same
+// machine: the fallback must then write the exact solution of the same
 // system, step after step, analysing the pattern once.
-TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
+TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheFallback)
 {
     // Flat conductivity: the corners cool below 200 K, where aluminium's
     // would vary and make every face's weight its own.
     const MaterialLibrary materials = pelmora::testing::flatAluminium();
     CellGrid grid = GetParam().grid();
-    ConductionSolver solver;
-    solver.setIterationCap(3);
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     // s near 1: the free corners of the unsymmetric grid, whose missing slots
     // act as 0 K, then stay inside the table over these steps.
     solver.setTimeStep(0.1f);
@@ -513,7 +509,7 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
         EXPECT_EQ(said.text(), "");
         ASSERT_TRUE(solver.lastStep().solved);
         EXPECT_FALSE(solver.lastStep().converged);
-        EXPECT_TRUE(solver.lastStep().directSolve);
+        EXPECT_TRUE(solver.lastStep().usedFallback);
         EXPECT_GT(solver.lastStep().iterations, 0);
         EXPECT_LE(solver.lastStep().iterations, 3);
         EXPECT_EQ(solver.fallback().usesCholesky(), GetParam().cholesky);
@@ -530,7 +526,7 @@ TEST_P(Fallback, CappedBiCGSTABHandsTheSameSystemToTheDirectSolve)
     }
     solver.restart();
     solver.step(grid, materials);
-    EXPECT_TRUE(solver.lastStep().directSolve);
+    EXPECT_TRUE(solver.lastStep().usedFallback);
     EXPECT_EQ(solver.fallback().analyses(), 2);
     EXPECT_LT(largestDeviation(solver, grid, denseSolution(solver)), 1e-3);
 }
@@ -572,9 +568,8 @@ TEST(TinyTimeStep, RoundedDiagonalStillGivesTheAssembledSystemsSolution)
 {
     const MaterialLibrary materials = aluminium();
     CellGrid grid = initialCondition(1, 180, 120);
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(0));  // the fallback every step
     solver.setTimeStep(0.0f);
-    solver.setIterationCap(0);  // the direct solve every step
     solver.restart();
     solver.step(grid, materials);
     solver.step(grid, materials);
@@ -651,7 +646,7 @@ TEST_P(NoSolution, KeepsTheFieldAndWarnsOncePerReset)
     solver.restart();
     solver.step(grid, materials);
     EXPECT_FALSE(solver.lastStep().solved);
-    EXPECT_TRUE(solver.lastStep().directSolve);
+    EXPECT_TRUE(solver.lastStep().usedFallback);
     solver.step(grid, materials);
     EXPECT_EQ(said.text(), c.warning);
     EXPECT_TRUE(everyCell(grid, [&](std::size_t i, std::size_t j, const Cell& cell) {

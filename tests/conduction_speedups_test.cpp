@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "solver/ConductionSolver.h"
-#include "solver/DirectSolver.h"
+#include "solver/FallbackSolver.h"
 #include "sim/PlateEditing.h"
 #include "AssembledSystem.h"
 #include "GridChecks.h"
@@ -45,15 +45,14 @@ Eigen::VectorXd freshSolution(const ConductionSolver& solver)
 TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
 {
     CellGrid grid = initialCondition(1, 120, 90);
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     solver.setTimeStep(1e-6f);
-    solver.setIterationCap(3);
     int skipped = 0;
     for (int frame = 1; frame <= 20; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         solver.step(grid, pelmora::testing::flatAluminium());
         ASSERT_TRUE(solver.lastStep().solved);
-        ASSERT_TRUE(solver.lastStep().directSolve);
+        ASSERT_TRUE(solver.lastStep().usedFallback);
         skipped += solver.lastStep().skippedBiCGSTAB ? 1 : 0;
         const Eigen::VectorXd expected = freshSolution(solver);
         EXPECT_LT((solver.fallback().solutionInDouble() - expected).cwiseAbs().maxCoeff(), 1e-6);
@@ -68,7 +67,7 @@ TEST(HeldFallback, IteratesOnTheFirstFactorisationWithinAMicrokelvin)
 // A chain of 40 cells, the stencil's 1-D analogue: diagonal s + 0.5, each
 // neighbour -0.25, fixed temperatures 200..300 with a 5 K bump, on the
 // right-hand side s times them.
-DirectSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
+FallbackSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
 {
     constexpr int n = 40;
     std::vector<Eigen::Triplet<float>> entries;
@@ -81,7 +80,7 @@ DirectSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
         }
         rhs[i] = s * (200.0f + 100.0f * static_cast<float>(i) / (n - 1) + (i == n / 2 ? 5.0f : 0.0f));
     }
-    DirectSolver::FloatMatrix matrix(n, n);
+    FallbackSolver::FloatMatrix matrix(n, n);
     matrix.setFromTriplets(entries.begin(), entries.end());
     return matrix;
 }
@@ -94,19 +93,19 @@ DirectSolver::FloatMatrix heldChain(float s, Eigen::VectorXf& rhs)
 // 1e-3 K would leave about 3e-6 K.
 TEST(HeldFallback, IteratesUntilNoCorrectionExceedsATenthOfAMicrokelvin)
 {
-    DirectSolver direct;
+    FallbackSolver fallback;
     const Eigen::VectorXd unscaled = Eigen::VectorXd::Ones(40);
     Eigen::VectorXf rhs;
     Eigen::VectorXf solution;
-    ASSERT_TRUE(direct.solve(heldChain(0.1f, rhs), rhs, unscaled, solution));
-    const DirectSolver::FloatMatrix next = heldChain(0.105f, rhs);
-    ASSERT_TRUE(direct.solve(next, rhs, unscaled, solution));
-    ASSERT_EQ(direct.factorisations(), 1);  // iterated on the first factor
-    EXPECT_GE(direct.lastIterations(), 4);
+    ASSERT_TRUE(fallback.solve(heldChain(0.1f, rhs), rhs, unscaled, solution));
+    const FallbackSolver::FloatMatrix next = heldChain(0.105f, rhs);
+    ASSERT_TRUE(fallback.solve(next, rhs, unscaled, solution));
+    ASSERT_EQ(fallback.factorisations(), 1);  // iterated on the first factor
+    EXPECT_GE(fallback.lastIterations(), 4);
 
     const Eigen::MatrixXd dense = Eigen::MatrixXd(next.cast<double>());
     const Eigen::VectorXd exact = dense.partialPivLu().solve(rhs.cast<double>());
-    EXPECT_LT((direct.solutionInDouble() - exact).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((fallback.solutionInDouble() - exact).cwiseAbs().maxCoeff(), 1e-8);
 }
 
 
@@ -116,9 +115,8 @@ TEST(HeldFallback, IteratesUntilNoCorrectionExceedsATenthOfAMicrokelvin)
 TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
 {
     CellGrid grid = initialCondition(1, 120, 90);
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     solver.setTimeStep(1e-6f);
-    solver.setIterationCap(3);
     std::string tried;
     const auto step = [&](bool reset) {
         if (reset) {
@@ -126,7 +124,7 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
         }
         solver.step(grid, aluminium());
         tried += solver.lastStep().skippedBiCGSTAB ? '-' : 'B';
-        EXPECT_TRUE(solver.lastStep().directSolve);
+        EXPECT_TRUE(solver.lastStep().usedFallback);
     };
     for (int frame = 1; frame <= 8; ++frame) {
         step(frame == 1);
@@ -152,19 +150,18 @@ TEST(HeldFallback, EndsWithTheTimeStepOrTheNumbering)
 TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
 {
     CellGrid grid = initialCondition(1, 120, 90);
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     solver.setTimeStep(1e-6f);
-    solver.setIterationCap(3);
     for (int frame = 1; frame <= 3; ++frame) {
         solver.step(grid, aluminium());
     }
     ASSERT_TRUE(solver.lastStep().skippedBiCGSTAB);
 
-    solver.setIterationCap(300);
+    solver.setStepSettings(StepSettings{});
     solver.setTimeStep(0.001f);
     solver.step(grid, aluminium());
     EXPECT_TRUE(solver.lastStep().converged);
-    EXPECT_FALSE(solver.lastStep().directSolve);
+    EXPECT_FALSE(solver.lastStep().usedFallback);
     EXPECT_GT(solver.lastStep().iterations, 3);
 }
 
@@ -173,13 +170,12 @@ TEST(HeldFallback, OrdinaryTimeStepSolvesWithBiCGSTABAgain)
 TEST(HeldFallback, RetryThatConvergesEndsTheHold)
 {
     CellGrid grid = initialCondition(1, 120, 90);
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     solver.setTimeStep(0.001f);
-    solver.setIterationCap(3);
     solver.restart();
     solver.step(grid, aluminium());
-    ASSERT_TRUE(solver.lastStep().directSolve);
-    solver.setIterationCap(300);  // the retry of the next frame now has room
+    ASSERT_TRUE(solver.lastStep().usedFallback);
+    solver.setStepSettings(StepSettings{});  // the retry of the next frame now has room
     solver.step(grid, aluminium());
     EXPECT_FALSE(solver.lastStep().skippedBiCGSTAB);
     EXPECT_TRUE(solver.lastStep().converged);
@@ -221,7 +217,7 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
     EXPECT_FALSE(solver.solve(needed - 1));
     EXPECT_EQ(solver.lastStep().iterations, needed - 1);
     EXPECT_FALSE(solver.lastStep().converged);
-    EXPECT_TRUE(solver.solveDirectly());
+    EXPECT_TRUE(solver.solveByFallback());
 }
 
 // Whole steps of every initial condition on 1, 2 and 4 threads: each frame
@@ -229,8 +225,7 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
 // gives on the same system.
 class StepThreads : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { RowParallelMatrix::fixThreadCount(GetParam()); }
-    void TearDown() override { RowParallelMatrix::fixThreadCount(0); }
+    const FixedProductThreads threads{GetParam()};
 };
 
 TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AssembledSystem.h"
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
@@ -158,9 +159,8 @@ namespace {
 // (single precision leaves a jitter of about 1e-3 K).
 void settleSteadyWall(CellGrid& grid, const MaterialLibrary& materials)
 {
-    ConductionSolver solver;
+    ConductionSolver solver(pelmora::testing::cappedAt(0));  // the exact solve, not BiCGSTAB's tolerance
     solver.setTimeStep(0.0f);
-    solver.setIterationCap(0);  // the exact solve, not BiCGSTAB's tolerance
     solver.restart();
     double moved = 0.0;
     for (int pass = 0; pass < 100; ++pass) {

@@ -17,7 +17,7 @@
 #include "ScratchDirectory.h"
 #include "materials/MaterialFolder.h"
 #include "solver/ConductionSolver.h"
-#include "solver/DirectSolver.h"
+#include "solver/FallbackSolver.h"
 #include "sim/InitialConditions.h"
 #include "sim/PlateEditing.h"
 
@@ -84,9 +84,9 @@ protected:
     // Time step 0: one step reaches the steady state. Returns the free row.
     std::vector<float> steadyState(CellGrid grid)
     {
-        ConductionSolver solver;
+        // The exact solve, leaving only rounding to single precision.
+        ConductionSolver solver(pelmora::testing::cappedAt(0));
         solver.setTimeStep(0.0f);
-        solver.setIterationCap(0);  // the exact solve, leaving only rounding to single precision
         solver.restart();
         solver.step(grid, materials);
         EXPECT_TRUE(solver.lastStep().solved);
@@ -362,7 +362,7 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
 }
 
 // With three iterations allowed, BiCGSTAB stops long before it converges and
-// the direct solve writes the step: BiCGSTAB in double, preconditioned by
+// the fallback writes the step: BiCGSTAB in double, preconditioned by
 // LDL^T of the scaled matrix's symmetric part, must give the exact solution
 // of the unsymmetric system,
 // compared with a dense solve in double precision. The frames after the
@@ -372,12 +372,11 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
 {
     const MaterialLibrary materials = shippedLibrary();
     CellGrid grid = paintedPlate();
-    ConductionSolver solver;
-    solver.setIterationCap(3);
+    ConductionSolver solver(pelmora::testing::cappedAt(3));
     for (int stepNumber = 0; stepNumber < 3; ++stepNumber) {
         solver.step(grid, materials);
         ASSERT_TRUE(solver.lastStep().solved);
-        ASSERT_TRUE(solver.lastStep().directSolve);
+        ASSERT_TRUE(solver.lastStep().usedFallback);
         EXPECT_TRUE(solver.fallback().usesCholesky());
         EXPECT_GE(solver.fallback().lastIterations(), 1);
         EXPECT_EQ(solver.lastStep().factorised, stepNumber == 0);
@@ -405,14 +404,14 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
 TEST(NearlySymmetricSolve, FallsBackToLuWithoutASymmetricPartToFactorise)
 {
     std::vector<Eigen::Triplet<float>> entries{{0, 1, 2.0f}, {1, 0, -2.0f}};
-    DirectSolver::FloatMatrix matrix(2, 2);
+    FallbackSolver::FloatMatrix matrix(2, 2);
     matrix.setFromTriplets(entries.begin(), entries.end());
     Eigen::VectorXf rhs(2);
     rhs << 1.0f, 0.0f;
-    DirectSolver direct;
+    FallbackSolver fallback;
     Eigen::VectorXf solution;
-    ASSERT_TRUE(direct.solveNearlySymmetric(matrix, rhs, Eigen::VectorXd::Ones(2), solution));
-    EXPECT_FALSE(direct.usesCholesky());
+    ASSERT_TRUE(fallback.solveNearlySymmetric(matrix, rhs, Eigen::VectorXd::Ones(2), solution));
+    EXPECT_FALSE(fallback.usesCholesky());
     EXPECT_NEAR(solution[0], 0.0f, 1e-6f);
     EXPECT_NEAR(solution[1], 0.5f, 1e-6f);
 }

@@ -23,8 +23,7 @@ using pelmora::testing::sameBits;
 // Restores the thread count the tests started with.
 class Threads : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { RowParallelMatrix::fixThreadCount(GetParam()); }
-    void TearDown() override { RowParallelMatrix::fixThreadCount(0); }
+    const FixedProductThreads threads{GetParam()};
 };
 
 // Each form BiCGSTAB uses: a new vector b - A x, the same into an existing
@@ -136,6 +135,22 @@ TEST(RowParallelMatrix, ProductOfNegativeZerosIsPositiveZero)
         EXPECT_EQ(product[i], 0.0f);
         EXPECT_FALSE(std::signbit(product[i])) << "row " << i;
     }
+}
+
+// A fixed count holds in every instance while its guard lives, and a guard
+// that ends gives back the count fixed before it, not the measured choice:
+// nested fixes (a test inside a fixture that fixes one) unwind in order.
+TEST(RowParallelMatrix, FixedThreadCountsUnwindInOrder)
+{
+    const RowParallelMatrix rows;
+    const FixedProductThreads outer(3);
+    EXPECT_EQ(rows.productThreads(), 3);
+    {
+        const FixedProductThreads inner(1);
+        EXPECT_EQ(rows.productThreads(), 1);
+        EXPECT_EQ(RowParallelMatrix().productThreads(), 1);
+    }
+    EXPECT_EQ(rows.productThreads(), 3);
 }
 
 // Columns are kept as offsets from the row, in 16 bits where all of them fit

@@ -24,6 +24,13 @@ const MaterialLibrary& flatAluminium()
     return library;
 }
 
+StepSettings cappedAt(long long cap)
+{
+    StepSettings settings;
+    settings.iterationCap = cap;
+    return settings;
+}
+
 AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep)
 {
     const MaterialLibrary& materials = aluminium();

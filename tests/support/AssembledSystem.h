@@ -14,6 +14,10 @@ const MaterialLibrary& aluminium();
 // system stays the plain stencil's.
 const MaterialLibrary& flatAluminium();
 
+// The step's settings with BiCGSTAB allowed `cap` iterations a step: 0 sends
+// every step to the fallback; a few make every step need it.
+StepSettings cappedAt(long long cap);
+
 // The step's BiCGSTAB tolerance, 2^-23.
 constexpr float stepTolerance = 1.1920929e-07f;
 

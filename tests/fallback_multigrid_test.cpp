@@ -299,7 +299,7 @@ void assembleWalledPlate(ConductionSolver& solver, std::size_t columns, std::siz
 {
     CellGrid grid = pelmora::testing::borderedPlate(columns, rows);
     for (std::size_t j = 0; j < rows * 4 / 5; ++j) {
-        setCell(grid[columns / 3][j], 200.0f, true, false);
+        pelmora::testing::setCellAt(grid, columns / 3, j, 200.0f, true, false);
     }
     solver.setTimeStep(0.0f);
     solver.renumber(grid);

@@ -155,6 +155,8 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
             restoreOwnMaterials(loop);
             loadInitialCondition(index, loop.ui.nominalSize);
             loop.clock.restart();
+            loop.sceneTitle.clear();
+            loop.sceneQuestion.clear();
         }
     }
     if (request.resetViewAndSolver) {
@@ -220,6 +222,8 @@ void Application::saveTheScene(FrameLoop& loop)
 Scene Application::currentScene(const FrameLoop& loop) const
 {
     Scene scene;
+    scene.title = loop.sceneTitle;
+    scene.question = loop.sceneQuestion;
     const GridSize size = gridSize(grid);
     scene.columns = size.columns;
     scene.rows = size.rows;
@@ -261,7 +265,27 @@ bool Application::openScene(sf::RenderWindow& window, FrameLoop& loop, const std
     }
     applyScene(window, loop, *reading.scene);
     say(loop.ui, "Opened the scene " + path.string() + ".");
+    if (!reading.scene->title.empty() || !reading.scene->question.empty()) {
+        showTitle(window, loop.ui, *reading.scene);
+    }
     return true;
+}
+
+void Application::showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene)
+{
+    if (scene.title.empty() || scene.question.empty()) {
+        ui.showMessage(scene.title + scene.question, titleFrames());
+        return;
+    }
+    const std::string line = scene.title + ": " + scene.question;
+    sf::Text text = makeText(sf::Color::Black);
+    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
+    const sf::FloatRect box = text.getLocalBounds();
+    if (10.0f + box.left + box.width <= window.getView().getSize().x) {
+        ui.showMessage(line, titleFrames());
+    } else {
+        ui.showMessage(scene.title, scene.question, titleFrames());
+    }
 }
 
 void Application::openNextScene(sf::RenderWindow& window, FrameLoop& loop)
@@ -329,6 +353,8 @@ void Application::applyScene(sf::RenderWindow& window, FrameLoop& loop, const Sc
     ui.clockVisible = scene.clockVisible;
     ui.materialBoundariesHidden = scene.materialBoundariesHidden;
 
+    loop.sceneTitle = scene.title;
+    loop.sceneQuestion = scene.question;
     loop.thermometers.clear();
     for (const SceneThermometer& thermometer : scene.thermometers) {
         loop.thermometers.pinAs(thermometer.number, thermometer.column, thermometer.row, grid);
@@ -423,8 +449,14 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
                      30.0f, scale, lines);
         }
     }
+    // The row under the message's, a row lower while it has a second line.
+    float nextRow = 50.0f;
     if (loop.ui.drawsMessage()) {
         drawLine(window, loop.ui.message, 40.0f, scale, lines);
+        if (!loop.ui.messageBelow.empty()) {
+            drawLine(window, loop.ui.messageBelow, nextRow, scale, lines);
+            nextRow += 10.0f;
+        }
     }
     if (loop.ui.clockVisible) {
         const GridSize size = gridSize(grid);
@@ -432,19 +464,19 @@ void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStep
         drawLine(window,
                  clockText(loop.clock.seconds(h), PlateClock::stepSeconds(h, solver.timeStep()), h, size.columns,
                            size.rows),
-                 50.0f, scale, lines);
+                 nextRow, scale, lines);
     }
-    drawPanels(window, loop, lines);
+    // The clock's row counts only while it is shown, so the help panel stays
+    // where it was without it.
+    drawPanels(window, loop, lines, loop.ui.clockVisible ? nextRow : nextRow - 10.0f);
 }
 
-void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines)
+void Application::drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines, float lastLine)
 {
     const sf::View plateView = window.getView();
     const sf::Vector2f pixels(window.getSize());
     // Below the last line's row: its glyphs and outline end 12 units below
-    // its place. The clock's row counts only while it is shown, so the help
-    // panel stays where it was without it.
-    const float lastLine = loop.ui.clockVisible ? 50.0f : 40.0f;
+    // its place.
     const float linesBottom =
         viewBoxToPixels(plateView, pixels, sf::FloatRect(0.0f, 0.0f, 0.0f, lastLine + 12.0f)).height;
 

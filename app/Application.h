@@ -89,6 +89,10 @@ private:
         // The file name in scenes/ that O opened last; the next O opens the
         // one after it.
         std::string lastSceneName;
+        // The title and question of the scene opened last, which S keeps,
+        // until a number key replaces its plate.
+        std::string sceneTitle;
+        std::string sceneQuestion;
     };
 
     // The four stages of a frame, in the order run calls them.
@@ -112,6 +116,10 @@ private:
     // O: the scene of scenes/ after the one opened last, in name order.
     void openNextScene(sf::RenderWindow& window, FrameLoop& loop);
     void applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene);
+    // A scene's title and question as the message, for titleFrames: on one
+    // line when they fit in the view, else the question on the row under
+    // the title.
+    void showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene);
     Scene currentScene(const FrameLoop& loop) const;
     // Before a number key's plate: the machine's own materials again, the
     // brush keeping its material where the machine has one of that name.
@@ -130,7 +138,8 @@ private:
     void drawLine(sf::RenderWindow& window, const std::string& line, float y, ColourScale scale, TakenBoxes& lines);
     // The panels and the thermometers' labels, in window pixels, clear of
     // the overlay lines in `lines` and of each other.
-    void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines);
+    // `lastLine` is the place of the lowest row of lines that may show.
+    void drawPanels(sf::RenderWindow& window, FrameLoop& loop, const TakenBoxes& lines, float lastLine);
 
     // Every line a user's action says: to the message sink, and for a few
     // seconds in the window.
@@ -143,4 +152,6 @@ private:
 
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.
     std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }
+    // Frames a scene's title stays: 5 seconds.
+    std::uint32_t titleFrames() const { return 5 * settings.frameRateLimit; }
 };

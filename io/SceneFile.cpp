@@ -320,8 +320,8 @@ public:
             dropNext = true;
             return true;
         }
-        // A raw byte is at most one byte of the text (an escape is six for
-        // one), so a value past six times the limit is past the limit.
+        // A byte of text is written in six bytes at most (an escape), so a
+        // value written in more than six times the limit is past it.
         if (stack.size() == 1 && (name == "title" || name == "question")) {
             nextString = {6 * sceneLimits::textBytes,
                           quoted(name) + " is longer than " + std::to_string(sceneLimits::textBytes) + " bytes"};

@@ -39,9 +39,10 @@ inline constexpr std::size_t nestingDepth = 8;
 inline constexpr std::size_t pieceBytes = 1024 * 1024;
 // How far past its material's first or last table temperature a cell's
 // temperature may lie: these shares of the table's span and of its larger
-// end, the room the conduction step allows its single-precision solution. A
-// plate held at a range's end by the brush steps free cells a few hundredths
-// of a kelvin past it; a scene saved then still opens.
+// end, as the conduction step lets its single-precision solution stray past
+// the temperatures it starts from. A plate held at a range's end by the brush
+// steps free cells up to about a kelvin past it; a scene saved then still
+// opens.
 inline constexpr float temperatureSlackOfSpan = 0.01f;
 inline constexpr float temperatureSlackOfEnd = 1e-4f;
 } // namespace sceneLimits

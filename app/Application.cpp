@@ -173,6 +173,8 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
             restoreOwnMaterials(loop);
             loadInitialCondition(index, loop.ui.nominalSize);
             loop.clock.restart();
+            loop.sceneTitle.clear();
+            loop.sceneQuestion.clear();
         }
     }
     if (request.resetViewAndSolver) {
@@ -241,6 +243,8 @@ void Application::saveTheScene(FrameLoop& loop)
 Scene Application::currentScene(const FrameLoop& loop) const
 {
     Scene scene;
+    scene.title = loop.sceneTitle;
+    scene.question = loop.sceneQuestion;
     const GridSize size = gridSize(grid);
     scene.columns = size.columns;
     scene.rows = size.rows;
@@ -282,7 +286,27 @@ bool Application::openScene(sf::RenderWindow& window, FrameLoop& loop, const std
     }
     applyScene(window, loop, *reading.scene);
     say(loop.ui, "Opened the scene " + path.string() + ".");
+    if (!reading.scene->title.empty() || !reading.scene->question.empty()) {
+        showTitle(window, loop.ui, *reading.scene);
+    }
     return true;
+}
+
+void Application::showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene)
+{
+    if (scene.title.empty() || scene.question.empty()) {
+        ui.showMessage(scene.title + scene.question, titleFrames());
+        return;
+    }
+    const std::string line = scene.title + ": " + scene.question;
+    sf::Text text = makeText(sf::Color::Black);
+    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
+    const sf::FloatRect box = text.getLocalBounds();
+    if (10.0f + box.left + box.width <= window.getView().getSize().x) {
+        ui.showMessage(line, titleFrames());
+    } else {
+        ui.showMessage(scene.title, scene.question, titleFrames());
+    }
 }
 
 void Application::openNextScene(sf::RenderWindow& window, FrameLoop& loop)
@@ -350,6 +374,8 @@ void Application::applyScene(sf::RenderWindow& window, FrameLoop& loop, const Sc
     ui.clockVisible = scene.clockVisible;
     ui.materialBoundariesHidden = scene.materialBoundariesHidden;
 
+    loop.sceneTitle = scene.title;
+    loop.sceneQuestion = scene.question;
     loop.thermometers.clear();
     for (const SceneThermometer& thermometer : scene.thermometers) {
         loop.thermometers.pinAs(thermometer.number, thermometer.column, thermometer.row, grid);
@@ -500,7 +526,8 @@ Application::LineBoxes Application::layLines(const sf::RenderWindow& window, Fra
         const float width = viewTopLeft.x + viewSize.x - 2.0f * 10.0f;
         const float fit = (viewTopLeft.y + viewSize.y - lineDepth - messageRow) / rowHeight;
         const std::size_t maxRows = fit > 0.0f ? static_cast<std::size_t>(fit) + 1 : 1;
-        const std::vector<sf::String>& rows = loop.messageRows.split(loop.ui.message, width, maxRows);
+        const std::vector<sf::String>& rows =
+            loop.messageRows.split(loop.ui.message, loop.ui.messageBelow, width, maxRows);
         lines.messageRows = rows.size();
         if (loop.messageLines.size() < rows.size()) {
             loop.messageLines.resize(rows.size());

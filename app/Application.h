@@ -108,6 +108,10 @@ private:
         // Whether the window has said that the hue ramp repeats beyond its
         // scale: once a run.
         bool hueRampRepeatsSaid = false;
+        // The title and question of the scene opened last, which S keeps,
+        // until a number key replaces its plate.
+        std::string sceneTitle;
+        std::string sceneQuestion;
     };
 
     // The overlay lines of a frame: their boxes in window pixels and the
@@ -144,6 +148,10 @@ private:
     // O: the scene of scenes/ after the one opened last, in name order.
     void openNextScene(sf::RenderWindow& window, FrameLoop& loop);
     void applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene);
+    // A scene's title and question as the message, for titleFrames: on one
+    // line when they fit in the view, else the question on the row under
+    // the title.
+    void showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene);
     Scene currentScene(const FrameLoop& loop) const;
     // Before a number key's plate: the machine's own materials again, the
     // brush keeping its material where the machine has one of that name.
@@ -182,4 +190,6 @@ private:
 
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.
     std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }
+    // Frames a scene's title stays: 5 seconds.
+    std::uint32_t titleFrames() const { return 5 * settings.frameRateLimit; }
 };

@@ -58,7 +58,13 @@ bool UiState::changeBrush(float kelvins, int radiusSteps, float lowest, float hi
 
 void UiState::showMessage(const std::string& line, std::uint32_t frames)
 {
+    showMessage(line, std::string(), frames);
+}
+
+void UiState::showMessage(const std::string& line, const std::string& below, std::uint32_t frames)
+{
     message = line;
+    messageBelow = below;
     messageFrames = frames;
 }
 

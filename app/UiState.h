@@ -28,6 +28,9 @@ struct UiState {
     // The line under the probe line: the brush's material after M, or the
     // newest line a user action printed; shown for messageFrames more frames.
     std::string message;
+    // A second line under it, shown with it (a scene's question); empty for
+    // none.
+    std::string messageBelow;
     std::uint32_t messageFrames = 0;
     bool materialBoundariesHidden = false;
     // What this frame paints, in window pixels.
@@ -76,6 +79,8 @@ struct UiState {
     // Shows `line` for `frames` frames from the next draw on, in place of any
     // message before it.
     void showMessage(const std::string& line, std::uint32_t frames);
+    // The same with `below` on the row under it.
+    void showMessage(const std::string& line, const std::string& below, std::uint32_t frames);
     // Whether the message shows in the frame being drawn; counts that frame
     // off its time.
     bool drawsMessage();

@@ -27,6 +27,10 @@ struct SceneThermometer {
 // materials its steps use, the step, the clock and what the user set up.
 // Plain data; the program converts its state to and from it.
 struct Scene {
+    // What the scene is about and asks, shown when it opens; empty for none.
+    std::string title;
+    std::string question;
+
     std::size_t columns = 0;
     std::size_t rows = 0;
     // Column after column, each from the top row: cell (i, j) is

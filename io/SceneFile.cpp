@@ -8,13 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +120,11 @@ Json flagColumns(const Scene& scene, bool Cell::*field)
 
 // ---- Reading ----
 
+// The tree a file is read from: its objects are maps, whose nodes never
+// move, where an ordered object's vector copies every member it holds each
+// time it grows.
+using JsonTree = nlohmann::json;
+
 struct Fault {
     std::string text;
 };
@@ -126,7 +133,290 @@ struct Fault {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-const Json& field(const Json& object, const std::string& name, const std::string& where = "")
+// ---- Parsing ----
+
+// A string the next string value must stay within, with the fault it gives
+// beyond: set by the parse's handler on the key of a short field, cleared by
+// every other event.
+struct StringLimit {
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+    std::string fault;
+};
+
+// The file's bytes as the parser takes them, from memory or a block at a
+// time from a file, watched as they pass: the parser keeps the bytes of the
+// value it is reading (and the spaces after the one before) twice, in
+// buffers that double as they grow, so a piece longer than
+// sceneLimits::pieceBytes, or a string longer than the limit its field sets,
+// is refused as soon as it passes its limit.
+class GuardedBytes {
+public:
+    GuardedBytes(std::string_view text, std::size_t, const StringLimit& limit)
+        : at(text.data()), end(text.data() + text.size()), limit(limit)
+    {
+    }
+    // The first `size` bytes of `file`.
+    GuardedBytes(std::FILE* file, std::size_t size, const StringLimit& limit)
+        : file(file), unread(size), block(64 * 1024), limit(limit)
+    {
+    }
+
+    bool available()
+    {
+        if (at != end) {
+            return true;
+        }
+        if (file == nullptr || unread == 0) {
+            return false;
+        }
+        const std::size_t count = std::fread(block.data(), 1, std::min(block.size(), unread), file);
+        unread -= count;
+        at = block.data();
+        end = at + count;
+        return count > 0;
+    }
+    char current() const { return *at; }
+    void advance() { watch(*at++); }
+
+private:
+    enum class Piece { Spaces, String, Token };
+
+    static bool tokenByte(char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
+               c == '.';
+    }
+
+    void start(Piece kind)
+    {
+        piece = kind;
+        pieceStart = position;
+        run = 0;
+    }
+
+    void watch(char c)
+    {
+        ++position;
+        if (piece == Piece::String) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                start(Piece::Spaces);
+                ++pieceStart;  // they begin after the quote
+                return;
+            }
+            if (++run > stringLimit) {
+                fail(*stringFault);
+            }
+        } else if (c == '"') {
+            start(Piece::String);
+            stringLimit = limit.bytes;
+            stringFault = &limit.fault;
+            return;
+        } else {
+            const Piece kind = tokenByte(c) ? Piece::Token : Piece::Spaces;
+            if (piece != kind) {
+                start(kind);
+            }
+            ++run;
+        }
+        if (run > sceneLimits::pieceBytes) {
+            const std::string what = piece == Piece::String  ? "a string longer than 1 MB"
+                                     : piece == Piece::Token ? "a number longer than 1 MB"
+                                                             : "more than 1 MB of spaces between two values";
+            fail("it holds " + what + " (from byte " + std::to_string(pieceStart) + ")");
+        }
+    }
+
+    const char* at = nullptr;
+    const char* end = nullptr;
+    std::FILE* file = nullptr;
+    std::size_t unread = 0;
+    std::vector<char> block;
+    const StringLimit& limit;
+
+    std::size_t position = 0;  // bytes taken, so the last one's number from 1
+    Piece piece = Piece::Spaces;
+    std::size_t pieceStart = 1;
+    std::size_t run = 0;  // the piece's bytes so far, a string's without its quotes
+    bool escaped = false;
+    std::size_t stringLimit = 0;
+    const std::string* stringFault = nullptr;
+};
+
+// The parser's view of GuardedBytes: an input iterator, the default one the
+// end.
+class GuardedIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    GuardedIterator() = default;
+    explicit GuardedIterator(GuardedBytes& bytes) : bytes(&bytes) {}
+
+    char operator*() const { return bytes->current(); }
+    GuardedIterator& operator++()
+    {
+        bytes->advance();
+        return *this;
+    }
+    bool operator==(const GuardedIterator& other) const { return atEnd() == other.atEnd(); }
+    bool operator!=(const GuardedIterator& other) const { return !(*this == other); }
+
+private:
+    bool atEnd() const { return bytes == nullptr || !bytes->available(); }
+
+    GuardedBytes* bytes = nullptr;
+};
+
+// The fields read from the top level of a scene; any other is parsed and
+// counted, then dropped.
+bool knownField(const std::string& name)
+{
+    static const std::set<std::string> names = {
+        "format",  "version", "title",   "question",  "columns",    "rows",         "timeStep",
+        "cellSize", "clock",  "colourScale", "heatScale", "brush",  "paused",       "legend",
+        "graph",   "help",    "clockLine", "materialLines", "thermometers", "materials", "cells"};
+    return names.count(name) > 0;
+}
+
+// Builds the JSON tree of the fields a scene is read from, with the limits on
+// nesting and on the count of values checked at every event, and sets the
+// limit of the next string where a short field's value comes next.
+class SceneTreeBuilder {
+public:
+    JsonTree root;
+    StringLimit nextString;
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool flag) { return value(flag); }
+    bool number_integer(JsonTree::number_integer_t number) { return value(number); }
+    bool number_unsigned(JsonTree::number_unsigned_t number) { return value(number); }
+    bool number_float(JsonTree::number_float_t number, const JsonTree::string_t&) { return value(number); }
+    // Copied, not moved: a copy takes the text's size, where the parser's
+    // buffer has grown by doubling, and the buffer is kept for the next one.
+    bool string(JsonTree::string_t& text) { return value(static_cast<const JsonTree::string_t&>(text)); }
+    bool binary(JsonTree::binary_t& bytes) { return value(std::move(bytes)); }
+
+    bool start_object(std::size_t) { return start(JsonTree::object()); }
+    bool start_array(std::size_t) { return start(JsonTree::array()); }
+    bool end_object() { return finish(); }
+    bool end_array() { return finish(); }
+
+    bool key(JsonTree::string_t& text)
+    {
+        const std::string& name = text;
+        count(open);
+        nextString = StringLimit();
+        if (dropped > 0) {
+            return true;
+        }
+        if (stack.size() == 1 && !knownField(name)) {
+            dropNext = true;
+            return true;
+        }
+        // A byte of text is written in six bytes at most (an escape), so a
+        // value written in more than six times the limit is past it.
+        if (stack.size() == 1 && (name == "title" || name == "question")) {
+            nextString = {6 * sceneLimits::textBytes,
+                          quoted(name) + " is longer than " + std::to_string(sceneLimits::textBytes) + " bytes"};
+        } else if (stack.size() == 3 && name == "name" && inMaterials && stack[1]->is_array()) {
+            const std::string where = "materials[" + std::to_string(stack[1]->size() - 1) + "].name";
+            nextString = {6 * sceneLimits::nameBytes,
+                          quoted(where) + " is longer than " + std::to_string(sceneLimits::nameBytes) + " bytes"};
+        }
+        if (stack.size() == 1) {
+            inMaterials = name == "materials";
+        }
+        slot = &(*stack.back())[name];
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
+    }
+
+private:
+    void count(std::size_t depth)
+    {
+        nextString = StringLimit();
+        if (depth > sceneLimits::nestingDepth) {
+            fail("it nests deeper than " + std::to_string(sceneLimits::nestingDepth) + " levels");
+        }
+        if (++values > sceneLimits::jsonValues) {
+            fail("it holds more than " + std::to_string(sceneLimits::jsonValues) + " JSON values");
+        }
+    }
+
+    // Where the next value goes: nowhere while a field is dropped.
+    JsonTree* place(JsonTree&& item)
+    {
+        if (dropNext || dropped > 0) {
+            dropNext = false;
+            return nullptr;
+        }
+        if (stack.empty()) {
+            root = std::move(item);
+            return &root;
+        }
+        if (stack.back()->is_array()) {
+            stack.back()->push_back(std::move(item));
+            return &stack.back()->back();
+        }
+        *slot = std::move(item);
+        return slot;
+    }
+
+    template <typename Value>
+    bool value(Value&& item)
+    {
+        count(open);
+        place(JsonTree(std::forward<Value>(item)));
+        return true;
+    }
+
+    bool start(JsonTree&& container)
+    {
+        count(open);
+        ++open;
+        if (dropped > 0 || dropNext) {
+            dropNext = false;
+            ++dropped;
+            return true;
+        }
+        stack.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool finish()
+    {
+        count(open - 1);
+        --open;
+        if (dropped > 0) {
+            --dropped;
+        } else {
+            stack.pop_back();
+        }
+        return true;
+    }
+
+    std::vector<JsonTree*> stack;  // the open containers kept
+    JsonTree* slot = nullptr;      // the kept object's member the last key named
+    std::size_t open = 0;      // the open containers, kept or dropped
+    std::size_t dropped = 0;   // the open containers of a dropped field
+    bool dropNext = false;     // the next value belongs to a dropped field
+    bool inMaterials = false;  // the top-level field open is "materials"
+    std::size_t values = 0;
+};
+
+const JsonTree& field(const JsonTree& object, const std::string& name, const std::string& where = "")
 {
     const auto found = object.find(name);
     if (found == object.end()) {
@@ -135,25 +425,25 @@ const Json& field(const Json& object, const std::string& name, const std::string
     return *found;
 }
 
-const Json& objectField(const Json& object, const std::string& name)
+const JsonTree& objectField(const JsonTree& object, const std::string& name)
 {
-    const Json& value = field(object, name);
+    const JsonTree& value = field(object, name);
     if (!value.is_object()) {
         fail(quoted(name) + " is not an object");
     }
     return value;
 }
 
-const Json& arrayField(const Json& object, const std::string& name, const std::string& where = "")
+const JsonTree& arrayField(const JsonTree& object, const std::string& name, const std::string& where = "")
 {
-    const Json& value = field(object, name, where);
+    const JsonTree& value = field(object, name, where);
     if (!value.is_array()) {
         fail(quoted(where + name) + " is not a list");
     }
     return value;
 }
 
-std::size_t wholeNumber(const Json& value, const std::string& name, std::size_t lowest, std::size_t highest)
+std::size_t wholeNumber(const JsonTree& value, const std::string& name, std::size_t lowest, std::size_t highest)
 {
     if (!value.is_number_unsigned() && !value.is_number_integer()) {
         fail(quoted(name) + " is not a whole number");
@@ -170,16 +460,16 @@ std::size_t wholeNumber(const Json& value, const std::string& name, std::size_t 
     return static_cast<std::size_t>(number);
 }
 
-bool flag(const Json& object, const std::string& name, const std::string& where = "")
+bool flag(const JsonTree& object, const std::string& name, const std::string& where = "")
 {
-    const Json& value = field(object, name, where);
+    const JsonTree& value = field(object, name, where);
     if (!value.is_boolean()) {
         fail(quoted(where + name) + " is not true or false");
     }
     return value.get<bool>();
 }
 
-double finiteDouble(const Json& value, const std::string& name)
+double finiteDouble(const JsonTree& value, const std::string& name)
 {
     if (!value.is_number()) {
         fail(quoted(name) + " is not a number");
@@ -191,7 +481,7 @@ double finiteDouble(const Json& value, const std::string& name)
     return number;
 }
 
-float finiteFloat(const Json& value, const std::string& name)
+float finiteFloat(const JsonTree& value, const std::string& name)
 {
     const double number = finiteDouble(value, name);
     if (std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
@@ -243,10 +533,10 @@ std::string cellName(std::size_t column, std::size_t row)
 // holding exactly `rows` values. `store` checks and stores one value in a
 // cell, or gives the fault of the value for the cell it names.
 template <typename Store>
-void readColumns(const Json& cells, const std::string& name, Scene& scene, Store store)
+void readColumns(const JsonTree& cells, const std::string& name, Scene& scene, Store store)
 {
     const std::string path = "cells." + name;
-    const Json& columns = arrayField(cells, name, "cells.");
+    const JsonTree& columns = arrayField(cells, name, "cells.");
     if (columns.size() != scene.columns) {
         fail(quoted(path) + " has " + std::to_string(columns.size()) + " columns for " +
              std::to_string(scene.columns));
@@ -320,9 +610,9 @@ auto flagStore(bool Cell::*field)
     };
 }
 
-std::vector<PropertyRow> readTable(const Json& material, const std::string& where)
+std::vector<PropertyRow> readTable(const JsonTree& material, const std::string& where)
 {
-    const Json& rows = arrayField(material, "rows", where);
+    const JsonTree& rows = arrayField(material, "rows", where);
     if (rows.size() < 2 || rows.size() > sceneLimits::tableRows) {
         fail(quoted(where + "rows") + " holds " + std::to_string(rows.size()) + " rows, not from 2 to " +
              std::to_string(sceneLimits::tableRows));
@@ -367,9 +657,38 @@ std::vector<PropertyRow> readTable(const Json& material, const std::string& wher
     return table;
 }
 
-void readMaterials(const Json& root, Scene& scene)
+// A tab is harmless on the line that shows a name or a title; a line break
+// or other control character is not.
+bool holdsControlCharacter(const std::string& line)
 {
-    const Json& materials = arrayField(root, "materials");
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+    });
+}
+
+// An optional line of text: the title or the question, empty when absent.
+std::string text(const JsonTree& root, const std::string& name)
+{
+    const auto found = root.find(name);
+    if (found == root.end()) {
+        return {};
+    }
+    if (!found->is_string()) {
+        fail(quoted(name) + " is not a string");
+    }
+    const std::string& line = found->get_ref<const std::string&>();
+    if (line.size() > sceneLimits::textBytes) {
+        fail(quoted(name) + " is longer than " + std::to_string(sceneLimits::textBytes) + " bytes");
+    }
+    if (holdsControlCharacter(line)) {
+        fail(quoted(name) + " holds a control character");
+    }
+    return line;
+}
+
+void readMaterials(const JsonTree& root, Scene& scene)
+{
+    const JsonTree& materials = arrayField(root, "materials");
     if (materials.empty() || materials.size() > sceneLimits::materials) {
         fail("it holds " + std::to_string(materials.size()) + " materials, not from 1 to " +
              std::to_string(sceneLimits::materials));
@@ -379,7 +698,7 @@ void readMaterials(const Json& root, Scene& scene)
         if (!materials[m].is_object()) {
             fail(quoted("materials[" + std::to_string(m) + "]") + " is not an object");
         }
-        const Json& name = field(materials[m], "name", where);
+        const JsonTree& name = field(materials[m], "name", where);
         if (!name.is_string()) {
             fail(quoted(where + "name") + " is not a string");
         }
@@ -388,21 +707,53 @@ void readMaterials(const Json& root, Scene& scene)
         if (material.name.size() > sceneLimits::nameBytes) {
             fail(quoted(where + "name") + " is longer than " + std::to_string(sceneLimits::nameBytes) + " bytes");
         }
-        for (const char c : material.name) {
-            // A tab is harmless on the line that shows the name; a line
-            // break or other control character is not.
-            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
-                fail(quoted(where + "name") + " holds a control character");
-            }
+        if (holdsControlCharacter(material.name)) {
+            fail(quoted(where + "name") + " holds a control character");
         }
         material.rows = readTable(materials[m], where);
         scene.materials.push_back(std::move(material));
     }
 }
 
-void readCells(const Json& root, Scene& scene)
+// Every cell's temperature, and the one before the last step, lies in the
+// range its material's table covers, as the brush's does in the range every
+// table covers: a lookup beyond it says a line for every cell in every step.
+// sceneLimits gives the room for rounding.
+void checkTemperatureRanges(const Scene& scene)
 {
-    const Json& cells = objectField(root, "cells");
+    struct Range {
+        double lowest;
+        double highest;
+    };
+    std::vector<Range> ranges;
+    for (const SceneMaterial& material : scene.materials) {
+        const double first = material.rows.front().temperature;
+        const double last = material.rows.back().temperature;
+        const double slack = sceneLimits::temperatureSlackOfSpan * (last - first) +
+                             sceneLimits::temperatureSlackOfEnd * std::max(std::fabs(first), std::fabs(last));
+        ranges.push_back({first - slack, last + slack});
+    }
+    for (std::size_t i = 0; i < scene.columns; ++i) {
+        for (std::size_t j = 0; j < scene.rows; ++j) {
+            const Cell& cell = scene.cell(i, j);
+            const Range range = ranges[static_cast<std::size_t>(cell.materialIndex)];
+            for (const auto& [name, value] : {std::pair{"temperature", cell.temperature},
+                                              std::pair{"previousTemperature", cell.previousTemperature}}) {
+                if (!(value >= range.lowest && value <= range.highest)) {
+                    const SceneMaterial& material = scene.materials[static_cast<std::size_t>(cell.materialIndex)];
+                    fail(quoted(std::string("cells.") + name) + " of " + cellName(i, j) + " is " + floatText(value) +
+                         " K, outside the " + floatText(material.rows.front().temperature) + " to " +
+                         floatText(material.rows.back().temperature) + " K of the table of " +
+                         quoted(material.name));
+                }
+            }
+        }
+    }
+}
+
+void readCells(const JsonTree& root, Scene& scene)
+{
+    const JsonTree& cells = objectField(root, "cells");
     scene.cells.assign(scene.columns * scene.rows, Cell());
     readColumns(cells, "temperature", scene, temperatureStore(&Cell::temperature));
     readColumns(cells, "previousTemperature", scene, temperatureStore(&Cell::previousTemperature));
@@ -420,9 +771,10 @@ void readCells(const Json& root, Scene& scene)
     });
     readColumns(cells, "fixed", scene, flagStore(&Cell::fixedTemperature));
     readColumns(cells, "insulator", scene, flagStore(&Cell::insulator));
+    checkTemperatureRanges(scene);
 }
 
-void readSettings(const Json& root, Scene& scene)
+void readSettings(const JsonTree& root, Scene& scene)
 {
     const float timeStep = finiteFloat(field(root, "timeStep"), "timeStep");
     if (!(timeStep >= 0.0f)) {
@@ -439,8 +791,8 @@ void readSettings(const Json& root, Scene& scene)
     }
     scene.cellSizeIndex = static_cast<std::size_t>(choice - std::begin(cellSizes));
 
-    const Json& clock = objectField(root, "clock");
-    const Json& units = arrayField(clock, "stepUnits", "clock.");
+    const JsonTree& clock = objectField(root, "clock");
+    const JsonTree& units = arrayField(clock, "stepUnits", "clock.");
     if (units.size() != 2) {
         fail(quoted("clock.stepUnits") + " does not hold 2 numbers");
     }
@@ -454,14 +806,14 @@ void readSettings(const Json& root, Scene& scene)
     scene.clock.shown = static_cast<int>(wholeNumber(field(clock, "shown", "clock."), "clock.shown", 0, 1));
     scene.clock.steady = flag(clock, "steady", "clock.");
 
-    const Json& scale = field(root, "colourScale");
+    const JsonTree& scale = field(root, "colourScale");
     if (scale != "hue" && scale != "grey") {
         fail(quoted("colourScale") + " is not \"hue\" or \"grey\"");
     }
     scene.hueMode = scale == "hue";
     scene.heatScale = flag(root, "heatScale");
 
-    const Json& brush = objectField(root, "brush");
+    const JsonTree& brush = objectField(root, "brush");
     scene.brushMaterial = static_cast<std::int32_t>(
         wholeNumber(field(brush, "material", "brush."), "brush.material", 0, scene.materials.size() - 1));
     scene.brush.temperature = finiteFloat(field(brush, "temperature", "brush."), "brush.temperature");
@@ -476,9 +828,9 @@ void readSettings(const Json& root, Scene& scene)
     scene.materialBoundariesHidden = !flag(root, "materialLines");
 }
 
-void readThermometers(const Json& root, Scene& scene)
+void readThermometers(const JsonTree& root, Scene& scene)
 {
-    const Json& thermometers = arrayField(root, "thermometers");
+    const JsonTree& thermometers = arrayField(root, "thermometers");
     if (thermometers.size() > 8) {
         fail("it holds " + std::to_string(thermometers.size()) + " thermometers, not 8 at most");
     }
@@ -511,7 +863,7 @@ void readThermometers(const Json& root, Scene& scene)
     }
 }
 
-Scene readRoot(const Json& root)
+Scene readRoot(const JsonTree& root)
 {
     if (!root.is_object()) {
         fail("it is not a Pelmora scene (no JSON object)");
@@ -520,16 +872,25 @@ Scene readRoot(const Json& root)
     if (format == root.end() || *format != formatName) {
         fail("it is not a Pelmora scene (no \"format\": \"pelmora-scene\")");
     }
-    const Json& version = field(root, "version");
+    const JsonTree& version = field(root, "version");
     if (version != formatVersion) {
         fail("it is version " + version.dump().substr(0, 20) + " of the format; this program reads version " +
              std::to_string(formatVersion));
     }
     Scene scene;
+    scene.title = text(root, "title");
+    scene.question = text(root, "question");
     scene.columns = wholeNumber(field(root, "columns"), "columns", 0, sceneLimits::columns);
     scene.rows = wholeNumber(field(root, "rows"), "rows", 0, sceneLimits::rows);
     if (scene.columns == 0 && scene.rows != 0) {
         fail("it has " + std::to_string(scene.rows) + " rows but no columns");
+    }
+    // An empty plate cannot be shown.
+    if (scene.columns == 0) {
+        fail("it has no columns and no rows");
+    }
+    if (scene.rows == 0) {
+        fail("it has " + std::to_string(scene.columns) + " columns but no rows");
     }
     readMaterials(root, scene);
     readSettings(root, scene);
@@ -538,47 +899,25 @@ Scene readRoot(const Json& root)
     return scene;
 }
 
-} // namespace
-
-SceneReading readScene(std::string_view bytes)
+// Parses `source` (text or an open file of `size` bytes) and reads the scene
+// from the tree; every fault becomes the reading's one phrase.
+template <typename Source>
+SceneReading parseScene(Source source, std::size_t size)
 {
     SceneReading reading;
-    if (bytes.size() > sceneLimits::fileBytes) {
-        reading.fault = "it is larger than " + std::to_string(sceneLimits::fileBytes / (1024 * 1024)) + " MB";
-        return reading;
-    }
-    std::size_t values = 0;
-    bool tooDeep = false;
-    bool tooMany = false;
-    // Stops the parse early on a file built to exhaust memory.
-    const Json::parser_callback_t limit = [&](int depth, Json::parse_event_t, Json&) {
-        if (static_cast<std::size_t>(depth) > sceneLimits::nestingDepth) {
-            tooDeep = true;
-            throw Fault{};
-        }
-        if (++values > sceneLimits::jsonValues) {
-            tooMany = true;
-            throw Fault{};
-        }
-        return true;
-    };
     try {
-        const Json root = Json::parse(bytes.begin(), bytes.end(), limit);
-        reading.scene = readRoot(root);
+        SceneTreeBuilder tree;
+        GuardedBytes bytes(source, size, tree.nextString);
+        JsonTree::sax_parse(GuardedIterator(bytes), GuardedIterator(), &tree);
+        reading.scene = readRoot(tree.root);
     } catch (const nlohmann::json::parse_error& error) {
-        if (error.byte > bytes.size()) {
-            reading.fault = "it ends early, at byte " + std::to_string(bytes.size()) + " (cut short?)";
+        if (error.byte > size) {
+            reading.fault = "it ends early, at byte " + std::to_string(size) + " (cut short?)";
         } else {
             reading.fault = "it is not valid JSON (at byte " + std::to_string(error.byte) + ")";
         }
     } catch (const Fault& fault) {
-        if (tooDeep) {
-            reading.fault = "it nests deeper than " + std::to_string(sceneLimits::nestingDepth) + " levels";
-        } else if (tooMany) {
-            reading.fault = "it holds more than " + std::to_string(sceneLimits::jsonValues) + " JSON values";
-        } else {
-            reading.fault = fault.text;
-        }
+        reading.fault = fault.text;
     } catch (const nlohmann::json::exception& error) {
         reading.fault = std::string("it is not a Pelmora scene (") + error.what() + ")";
     } catch (const std::bad_alloc&) {
@@ -588,6 +927,18 @@ SceneReading readScene(std::string_view bytes)
         reading.scene.reset();
     }
     return reading;
+}
+
+} // namespace
+
+SceneReading readScene(std::string_view bytes)
+{
+    if (bytes.size() > sceneLimits::fileBytes) {
+        SceneReading reading;
+        reading.fault = "it is larger than " + std::to_string(sceneLimits::fileBytes / (1024 * 1024)) + " MB";
+        return reading;
+    }
+    return parseScene(bytes, bytes.size());
 }
 
 SceneReading readSceneFile(const std::filesystem::path& path)
@@ -607,13 +958,18 @@ SceneReading readSceneFile(const std::filesystem::path& path)
         reading.fault = "it is larger than " + std::to_string(sceneLimits::fileBytes / (1024 * 1024)) + " MB";
         return reading;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         reading.fault = "it could not be read";
         return reading;
     }
-    return readScene(bytes);
+    reading = parseScene(file, static_cast<std::size_t>(size));
+    if (std::ferror(file)) {
+        reading.scene.reset();
+        reading.fault = "it could not be read";
+    }
+    std::fclose(file);
+    return reading;
 }
 
 std::string writeScene(const Scene& scene)
@@ -621,6 +977,12 @@ std::string writeScene(const Scene& scene)
     Json root;
     root["format"] = formatName;
     root["version"] = formatVersion;
+    if (!scene.title.empty()) {
+        root["title"] = scene.title;
+    }
+    if (!scene.question.empty()) {
+        root["question"] = scene.question;
+    }
     root["columns"] = scene.columns;
     root["rows"] = scene.rows;
     root["timeStep"] = floatNumber(scene.timeStep);
@@ -673,6 +1035,9 @@ std::string writeScene(const Scene& scene)
 
 SceneSaving saveScene(const Scene& scene, const std::filesystem::path& directory)
 {
+    if (scene.columns == 0 || scene.rows == 0) {
+        return {false, "The plate has no cells: no scene to save."};
+    }
     const NumberedFile name = reserveNumberedFile(directory, "pelmora-scene", "json");
     if (!name.reserved) {
         return {false, "Error saving the scene to " + name.fileName + ": " + std::strerror(errno) + "."};

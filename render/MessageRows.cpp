@@ -82,19 +82,26 @@ std::vector<sf::String> wrapRows(const sf::String& text, float width, std::size_
     return rows;
 }
 
-const std::vector<sf::String>& MessageRows::split(const std::string& line, float width, std::size_t maxRows)
+const std::vector<sf::String>& MessageRows::split(const std::string& line, const std::string& below, float width,
+                                                  std::size_t maxRows)
 {
-    if (line == splitLine && width == splitWidth && maxRows == splitMaxRows) {
+    if (line == splitLine && below == splitBelow && width == splitWidth && maxRows == splitMaxRows) {
         return rows;
     }
     splitLine = line;
+    splitBelow = below;
     splitWidth = width;
     splitMaxRows = maxRows;
     const sf::Font& shown = *font;
-    rows = wrapRows(sf::String::fromUtf8(line.begin(), line.end()), width, maxRows,
-                    [&shown](std::uint32_t previous, std::uint32_t character) {
-                        return shown.getKerning(previous, character, 9) +
-                               shown.getGlyph(character, 9, false).advance;
-                    });
+    const Advance advance = [&shown](std::uint32_t previous, std::uint32_t character) {
+        return shown.getKerning(previous, character, 9) + shown.getGlyph(character, 9, false).advance;
+    };
+    const std::size_t belowRows = below.empty() || maxRows < 2 ? 0 : 1;
+    rows = wrapRows(sf::String::fromUtf8(line.begin(), line.end()), width, maxRows - belowRows, advance);
+    if (belowRows > 0 && rows.size() < maxRows) {
+        const std::vector<sf::String> more =
+            wrapRows(sf::String::fromUtf8(below.begin(), below.end()), width, maxRows - rows.size(), advance);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
     return rows;
 }

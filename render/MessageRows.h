@@ -25,16 +25,20 @@ std::vector<sf::String> wrapRows(const sf::String& text, float width, std::size_
 
 // The rows of the message the window shows, measured in the overlay's font
 // at size 9, as sf::Text sets them; split again only when the message, the
-// width or the number of rows changes.
+// width or the number of rows changes. A second text (a scene's question
+// under its title) starts a row of its own under the message's rows, in the
+// rows they leave.
 class MessageRows {
 public:
     explicit MessageRows(const sf::Font& font) : font(&font) {}
 
-    const std::vector<sf::String>& split(const std::string& line, float width, std::size_t maxRows);
+    const std::vector<sf::String>& split(const std::string& line, const std::string& below, float width,
+                                         std::size_t maxRows);
 
 private:
     const sf::Font* font;
     std::string splitLine;
+    std::string splitBelow;
     float splitWidth = -1.0f;
     std::size_t splitMaxRows = 0;
     std::vector<sf::String> rows;

@@ -14,11 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingSink.h"
 #include "ScratchDirectory.h"
 #include "io/SceneFile.h"
+#include "materials/MaterialFolder.h"
+#include "sim/InitialConditions.h"
+#include "sim/PlateEditing.h"
+#include "solver/ConductionSolver.h"
 
 namespace {
 
+using pelmora::testing::RecordingSink;
 using pelmora::testing::ScratchDirectory;
 
 std::string tinySceneText()
@@ -39,6 +45,8 @@ std::uint32_t bitsOf(float value)
 // Every field of two scenes, floats compared by their bits.
 void expectSameScene(const Scene& expected, const Scene& actual)
 {
+    EXPECT_EQ(actual.title, expected.title);
+    EXPECT_EQ(actual.question, expected.question);
     ASSERT_EQ(actual.columns, expected.columns);
     ASSERT_EQ(actual.rows, expected.rows);
     ASSERT_EQ(actual.cells.size(), expected.cells.size());
@@ -111,6 +119,16 @@ PropertyRow tableRow(float temperature, float density, float heatCapacity, float
     return row;
 }
 
+// Tables from the lowest to the largest float: any finite temperature lies
+// in every material's range.
+void spanEveryFloat(Scene& scene)
+{
+    for (SceneMaterial& material : scene.materials) {
+        material.rows.front().temperature = std::numeric_limits<float>::lowest();
+        material.rows.back().temperature = std::numeric_limits<float>::max();
+    }
+}
+
 // The seed file, as its text says cell by cell.
 Scene tinySceneByHand()
 {
@@ -167,6 +185,9 @@ TEST(SceneFile, EveryFieldSurvivesWritingAndReadingBitForBit)
                    sceneCell(300.0f, 300.0f, 0, true),      sceneCell(300.0f, 300.0f, 0, true)};
     scene.materials[1].name = "Stainless steel \xc3\xa9";
     scene.materials[1].rows.push_back(tableRow(800.5f, 1e-40f, 3.4e38f, 0.3f));
+    spanEveryFloat(scene);
+    scene.title = "Heat \xe2\x80\x94 \"quoted\"\tand tabbed";
+    scene.question = "Where is it w\xc3\xa4rmer? \\ \xf0\x9f\x94\xa5";
     scene.timeStep = 0.001f * 0.1f * 0.1f * 0.1f;
     scene.cellSizeIndex = 2;
     scene.clock.stepUnits = {1.0 / 3.0, 123456789.12345678};
@@ -185,6 +206,15 @@ TEST(SceneFile, EveryFieldSurvivesWritingAndReadingBitForBit)
     const SceneReading reading = readScene(writeScene(scene));
     ASSERT_TRUE(reading.scene) << reading.fault;
     expectSameScene(scene, *reading.scene);
+
+    // Each is written only when it holds text.
+    scene.title.clear();
+    const std::string untitled = writeScene(scene);
+    EXPECT_EQ(untitled.find("\"title\""), std::string::npos);
+    EXPECT_NE(untitled.find("\"question\""), std::string::npos);
+    const SceneReading questionOnly = readScene(untitled);
+    ASSERT_TRUE(questionOnly.scene) << questionOnly.fault;
+    expectSameScene(scene, *questionOnly.scene);
 }
 
 // Any finite float, the scalar ones too (written as JSON numbers, read
@@ -193,6 +223,7 @@ TEST(SceneFile, RandomFloatsComeBackAsThemselves)
 {
     std::mt19937 random(24);
     Scene scene = tinySceneByHand();
+    spanEveryFloat(scene);
     for (int round = 0; round < 200; ++round) {
         std::vector<float> values;
         while (values.size() < 8) {
@@ -220,7 +251,7 @@ TEST(SceneFile, RandomFloatsComeBackAsThemselves)
 struct HostileScene {
     const char* name;
     const char* find;
-    const char* replace;
+    std::string replace;
     const char* fault;
 };
 
@@ -274,6 +305,20 @@ INSTANTIATE_TEST_SUITE_P(
         HostileScene{"FlagNotABit", "\"0 0 0\"", "\"0 2 0\"", "\"cells.insulator\" of cell (1, 1) is 2, not 0 or 1"},
         HostileScene{"ThermometerOffTheGrid", "\"column\": 1, \"row\": 2", "\"column\": 1, \"row\": 3",
                      "thermometer 2 is off the grid, at cell (1, 3) of 2 x 3"},
+        HostileScene{"ThermometerColumnPastTheGrid", "\"column\": 1, \"row\": 2", "\"column\": 2, \"row\": 2",
+                     "thermometer 2 is off the grid, at cell (2, 2) of 2 x 3"},
+        HostileScene{"NoColumnsNoRows", "\"columns\": 2,\n \"rows\": 3", "\"columns\": 0,\n \"rows\": 0",
+                     "it has no columns and no rows"},
+        HostileScene{"ColumnsWithoutRows", "\"columns\": 2,\n \"rows\": 3", "\"columns\": 48,\n \"rows\": 0",
+                     "it has 48 columns but no rows"},
+        HostileScene{"RowsWithoutColumns", "\"columns\": 2,\n \"rows\": 3", "\"columns\": 0,\n \"rows\": 5",
+                     "it has 5 rows but no columns"},
+        HostileScene{"TemperatureAboveItsTable", "\"250 260.5 300\"", "\"250 5000 300\"",
+                     "\"cells.temperature\" of cell (1, 1) is 5000 K, outside the 100 to 800 K of the table of "
+                     "\"Copper\""},
+        HostileScene{"PreviousTemperatureBelowItsTable", "\"250 260 300\"", "\"250 260 -3\"",
+                     "\"cells.previousTemperature\" of cell (1, 2) is -3 K, outside the 100 to 800 K of the table of "
+                     "\"Copper\""},
         HostileScene{"ThermometerNumberNine", "\"number\": 2", "\"number\": 9",
                      "\"thermometers[0].number\" is 9, not from 1 to 8"},
         HostileScene{"TwoThermometersOnOneCell", "{\"number\": 2, \"column\": 1, \"row\": 2}",
@@ -304,15 +349,163 @@ INSTANTIATE_TEST_SUITE_P(
                      "it holds 0 materials, not from 1 to 64"},
         HostileScene{"NameWithNewline", "\"Copper\"", "\"Cop\\nper\"",
                      "\"materials[1].name\" holds a control character"},
+        HostileScene{"NameTooLong", "\"Copper\"", "\"" + std::string(201, 'C') + "\"",
+                     "\"materials[1].name\" is longer than 200 bytes"},
+        // Refused while it is read: past six bytes written for each byte of text.
+        HostileScene{"NameFarTooLong", "\"Copper\"", "\"" + std::string(1201, 'C') + "\"",
+                     "\"materials[1].name\" is longer than 200 bytes"},
+        HostileScene{"TitleTooLong", "\"version\": 1,", "\"version\": 1, \"title\": \"" + std::string(201, 'T') + "\",",
+                     "\"title\" is longer than 200 bytes"},
+        HostileScene{"QuestionFarTooLong", "\"version\": 1,",
+                     "\"version\": 1, \"question\": \"" + std::string(1201, '?') + "\",",
+                     "\"question\" is longer than 200 bytes"},
+        HostileScene{"TitleNotAString", "\"version\": 1,", "\"version\": 1, \"title\": 1,",
+                     "\"title\" is not a string"},
+        HostileScene{"QuestionWithNewline", "\"version\": 1,", "\"version\": 1, \"question\": \"Why?\\nWhy not?\",",
+                     "\"question\" holds a control character"},
         HostileScene{"DeepNesting", "\"thermometers\": [", "\"thermometers\": [[[[[[[[[]]]]]]]], ",
                      "it nests deeper than 8 levels"}),
     [](const ::testing::TestParamInfo<HostileScene>& info) { return std::string(info.param.name); });
+
+// The range a cell's temperatures must lie in is its own material's table's,
+// give or take 1% of the table's span and 0.01% of its larger end: for
+// 100 to 800 K, 7.08 K (7 + 0.08) either way, so 92.92 to 807.08 K.
+TEST(SceneFile, ACellsTemperaturesLieInItsOwnMaterialsRange)
+{
+    // Aluminium's table reaches 1000 K here; copper's stays at 800 K.
+    std::string text = tinySceneText();
+    text.replace(text.find("\"800 2.597 1146 218\""), 20, "\"1000 2.597 1146 218\"");
+    struct Case {
+        const char* find;
+        const char* replace;
+        const char* fault;
+    };
+    const Case cases[] = {
+        // Aluminium cells, fixed, at the table's ends: the brush's range ends.
+        {"\"200*3\"", "\"1000 100 200\"", ""},
+        {"\"250 260.5 300\"", "\"250 260.5 807\"", ""},
+        {"\"250 260 300\"", "\"250 93 300\"", ""},
+        {"\"250 260.5 300\"", "\"250 260.5 807.1\"",
+         "\"cells.temperature\" of cell (1, 2) is 807.1 K, outside the 100 to 800 K of the table of \"Copper\""},
+        {"\"250 260 300\"", "\"250 92.9 300\"",
+         "\"cells.previousTemperature\" of cell (1, 1) is 92.9 K, outside the 100 to 800 K of the table of "
+         "\"Copper\""},
+        // Within aluminium's range, past copper's: a copper cell's own decides.
+        {"\"250 260.5 300\"", "\"250 900 300\"",
+         "\"cells.temperature\" of cell (1, 1) is 900 K, outside the 100 to 800 K of the table of \"Copper\""},
+        // 100 to 1000 K: 9.1 K either way.
+        {"\"200*3\"", "\"1000 1009 200\"", ""},
+        {"\"200*3\"", "\"1000 1009.2 200\"",
+         "\"cells.temperature\" of cell (0, 1) is 1009.2 K, outside the 100 to 1000 K of the table of "
+         "\"Aluminum\""},
+    };
+    for (const Case& edit : cases) {
+        std::string edited = text;
+        edited.replace(edited.find(edit.find), std::strlen(edit.find), edit.replace);
+        const SceneReading reading = readScene(edited);
+        EXPECT_EQ(reading.fault, edit.fault) << edit.replace;
+        EXPECT_EQ(reading.scene.has_value(), std::string(edit.fault).empty()) << edit.replace;
+    }
+}
+
+// Plates as the program makes them open again: every initial condition, its
+// edge held by the brush at either end of the tables' range, then stepped
+// until a free cell lies past that end, as single-precision steps take it.
+TEST(SceneFile, PlatesTheProgramMakesAtTheBrushsRangeEndsOpen)
+{
+    RecordingSink lines;  // the lookups past the end say theirs
+    MaterialLibrary materials{Material(std::string(PELMORA_ASSETS) + "/AluminumData.txt")};
+    loadMaterialFolder(materials, std::string(PELMORA_ASSETS) + "/materials");
+    ASSERT_EQ(materials.size(), 3u);
+    for (const Material& material : materials) {
+        ASSERT_EQ(material.rows.front().temperature, 100.0f) << material.name;
+        ASSERT_EQ(material.rows.back().temperature, 800.0f) << material.name;
+    }
+    for (int condition = 0; condition < initialConditionCount; ++condition) {
+        for (const float end : {100.0f, 800.0f}) {
+            CellGrid grid;
+            fillInitialCondition(grid, condition, 120, 90);  // 40 x 30 cells
+            // Copper and steel in the middle, then the brush on every fixed
+            // cell and along the edge.
+            paintMaterial(grid, {5.0, 10.0}, {20.0, 10.0}, 1, 3);
+            paintMaterial(grid, {20.0, 20.0}, {34.0, 20.0}, 2, 3);
+            const Brush brush{end, 0};
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                for (std::size_t j = 0; j < grid[i].size(); ++j) {
+                    if (grid[i][j].fixedTemperature) {
+                        const PlatePoint cell{static_cast<double>(i), static_cast<double>(j)};
+                        paintStroke(grid, cell, cell, PaintKind::Hot, brush);
+                    }
+                }
+            }
+            for (const auto& [from, to] : {std::pair<PlatePoint, PlatePoint>{{0, 0}, {39, 0}},
+                                           {{39, 0}, {39, 29}}, {{39, 29}, {0, 29}}, {{0, 29}, {0, 0}}}) {
+                paintStroke(grid, from, to, PaintKind::Hot, brush);
+            }
+            ConductionSolver solver;
+            solver.setTimeStep(1e-4f);
+            bool past = false;
+            for (int step = 0; step < 200 && !past; ++step) {
+                solver.step(grid, materials);
+                for (const CellGrid::Column& column : grid) {
+                    for (const Cell& cell : column) {
+                        past = past || (end == 800.0f ? cell.temperature > end : cell.temperature < end);
+                    }
+                }
+            }
+            EXPECT_TRUE(past) << "condition " << condition << ": no cell past " << end << " K; the check tells nothing";
+
+            Scene scene;
+            scene.columns = grid.size();
+            scene.rows = grid.front().size();
+            for (const CellGrid::Column& column : grid) {
+                scene.cells.insert(scene.cells.end(), column.begin(), column.end());
+            }
+            for (const Material& material : materials) {
+                scene.materials.push_back({material.name, material.rows});
+            }
+            scene.brush = brush;
+            const SceneReading reading = readScene(writeScene(scene));
+            EXPECT_TRUE(reading.scene) << "condition " << condition << " at " << end << " K: " << reading.fault;
+        }
+    }
+}
 
 TEST(SceneFile, RefusesFilesCutShortOrBeyondItsLimits)
 {
     const std::string text = tinySceneText();
     EXPECT_EQ(readScene(text.substr(0, 100)).fault, "it ends early, at byte 100 (cut short?)");
     EXPECT_EQ(readScene("").fault, "it ends early, at byte 0 (cut short?)");
+
+    // One string, number or run of spaces past 1 MB is refused as it is
+    // read, from the byte it starts at (counted from 1).
+    const std::size_t megabyte = 1024 * 1024;
+    std::string longString = text;
+    longString.replace(longString.find("\"paused\""), 0, "\"notes\": \"" + std::string(megabyte + 1, 'n') + "\", ");
+    EXPECT_EQ(readScene(longString).fault, "it holds a string longer than 1 MB (from byte " +
+                                               std::to_string(longString.find("\"nn") + 1) + ")");
+    longString.replace(longString.find("nn"), 1, "");
+    EXPECT_TRUE(readScene(longString).scene) << "a string of 1 MB is not past it";
+    std::string longNumber = text;
+    longNumber.replace(longNumber.find("0.001"), 5, "0." + std::string(megabyte, '0') + "1");
+    EXPECT_EQ(readScene(longNumber).fault,
+              "it holds a number longer than 1 MB (from byte " + std::to_string(text.find("0.001") + 1) + ")");
+    std::string manySpaces = text;
+    manySpaces.replace(manySpaces.find("\"paused\""), 0, std::string(megabyte, ' '));
+    // They begin right after the brush's radius.
+    EXPECT_EQ(readScene(manySpaces).fault, "it holds more than 1 MB of spaces between two values (from byte " +
+                                               std::to_string(text.find("4},\n \"paused\"") + 2) + ")");
+
+    // A title of 200 bytes written as 1200, six bytes an escape, is read.
+    std::string escaped = text;
+    std::string sixEach;
+    for (int k = 0; k < 200; ++k) {
+        sixEach += "\\u0041";
+    }
+    escaped.replace(escaped.find("\"version\": 1,"), 13, "\"version\": 1, \"title\": \"" + sixEach + "\",");
+    const SceneReading titled = readScene(escaped);
+    ASSERT_TRUE(titled.scene) << titled.fault;
+    EXPECT_EQ(titled.scene->title, std::string(200, 'A'));
 
     // A million and one small values, far more than any scene holds.
     std::string many = "[0";
@@ -340,6 +533,8 @@ TEST(SceneFile, RefusesFilesCutShortOrBeyondItsLimits)
     EXPECT_EQ(reading.fault, "it is larger than 256 MB");
     EXPECT_EQ(readSceneFile(directory.path() / "missing.json").fault, "No such file or directory");
     EXPECT_EQ(readSceneFile(directory.path()).fault, "it is a folder");
+    directory.writeFile("cut.json", text.substr(0, 100));
+    EXPECT_EQ(readSceneFile(directory.path() / "cut.json").fault, "it ends early, at byte 100 (cut short?)");
 }
 
 TEST(SceneSaving, TakesTheFirstFreeNumberAndWritesTheWholeScene)
@@ -380,6 +575,21 @@ TEST(SceneSaving, AFailedSaveLeavesNoFileAndSaysWhy)
     EXPECT_FALSE(blocked.saved);
     EXPECT_EQ(blocked.line, "Error saving the scene to pelmora-scene-1.json: Is a directory.");
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "pelmora-scene-1.json"));
+
+    // A plate of no cells (a window too small for one) makes no file: no
+    // scene can hold it.
+    ScratchDirectory empty;
+    for (const auto& [columns, rows] : {std::pair{0, 0}, std::pair{66, 0}}) {
+        Scene scene = tinySceneByHand();
+        scene.columns = columns;
+        scene.rows = rows;
+        scene.cells.clear();
+        scene.thermometers.clear();
+        const SceneSaving nothing = saveScene(scene, empty.path());
+        EXPECT_FALSE(nothing.saved);
+        EXPECT_EQ(nothing.line, "The plate has no cells: no scene to save.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
 } // namespace

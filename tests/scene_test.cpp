@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "CountedProgram.h"
+#include "FieldColours.h"
+#include "OverlayChecks.h"
 #include "ProgramFixture.h"
 #include "ScratchDirectory.h"
 #include "io/SceneFile.h"
@@ -427,6 +429,77 @@ TEST_F(Scenes, OOpensTheNextSceneAndABadOneChangesNothing)
     EXPECT_EQ(loaded.materials[1].rows.size(), 6u) << "the machine's copper table, not the scene's";
     EXPECT_EQ(loaded.brushMaterial, 1);
     ASSERT_NO_FATAL_FAILURE(run.quit());
+}
+
+// A scene with a title shows it and its question for 5 s in place of the
+// "Opened" line, which the console still says; here they do not fit on one
+// line, so the question takes the row under the title. A scene with no cells
+// before it is refused and changes nothing.
+TEST_F(Scenes, ATitledSceneShowsItsTitleAndAnEmptyOneChangesNothing)
+{
+    SceneRun run;
+    const Material aluminium(std::string(PELMORA_ASSETS) + "/AluminumData.txt");
+    Scene titled;
+    titled.title = "Composite wall";
+    titled.question = "Which face of the wall is the hotter one after a minute, and by how many kelvins?";
+    titled.columns = 455;
+    titled.rows = 256;
+    titled.cells.resize(titled.columns * titled.rows);
+    for (Cell& cell : titled.cells) {
+        cell.temperature = 250.0f;
+        cell.previousTemperature = 250.0f;
+    }
+    titled.materials = {{aluminium.name, aluminium.rows}};
+    titled.paused = true;
+    run.directory.writeFile("scenes/b-titled.json", writeScene(titled));
+    Scene empty = titled;
+    empty.columns = 48;
+    empty.rows = 0;
+    empty.cells.clear();
+    run.directory.writeFile("scenes/a-empty.json", writeScene(empty));
+
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    ASSERT_NO_FATAL_FAILURE(run.press("space"));
+    ASSERT_NO_FATAL_FAILURE(run.movePointer(5000, 5000));
+    ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-1.json.\n"));
+    ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor(
+        "o", "Could not open the scene scenes/a-empty.json: it has 48 columns but no rows.\n"));
+    ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-2.json.\n"));
+    EXPECT_EQ(sceneTestLines(run.file("pelmora-scene-2.json")), sceneTestLines(run.file("pelmora-scene-1.json")));
+
+    ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("o", "Opened the scene scenes/b-titled.json.\n"));
+    const sf::Image opened = (*run.program)->screenshot();
+    EXPECT_TRUE(showsLine(opened, numberKeyView, titled.title, 40.0f, 0, openingWidth)) << "the title";
+    // The title's descenders reach the question's top row.
+    EXPECT_TRUE(showsLine(opened, numberKeyView, titled.question, 50.0f, 120, openingWidth)) << "the question";
+    // Past the 180 frames of a plain message, within the title's 300.
+    ASSERT_NO_FATAL_FAILURE(run.frames(190));
+    EXPECT_TRUE(showsLine((*run.program)->screenshot(), numberKeyView, titled.title, 40.0f, 0, openingWidth))
+        << "the title after 190 frames";
+    ASSERT_NO_FATAL_FAILURE(run.frames(120));
+    const sf::Image later = (*run.program)->screenshot();
+    unsigned darkened = 0;
+    for (unsigned y = 41; y < 63; ++y) {
+        for (unsigned x = 8; x < openingWidth; ++x) {
+            darkened += underText(later.getPixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(darkened, 0u) << "the title and question still show 310 frames on";
+
+    // S keeps them.
+    ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-3.json.\n"));
+    const Scene saved = openedScene(run.file("pelmora-scene-3.json"));
+    EXPECT_EQ(saved.title, titled.title);
+    EXPECT_EQ(saved.question, titled.question);
+    ASSERT_NO_FATAL_FAILURE(run.quit());
+    EXPECT_EQ(run.output(), "Simulation console starting up.\n"
+                            "(x, y): 455, 256\n"
+                            "Saved the scene to pelmora-scene-1.json.\n"
+                            "Could not open the scene scenes/a-empty.json: it has 48 columns but no rows.\n"
+                            "Saved the scene to pelmora-scene-2.json.\n"
+                            "Opened the scene scenes/b-titled.json.\n"
+                            "Saved the scene to pelmora-scene-3.json.\n"
+                            "Simulation console terminating.\n");
 }
 
 TEST_F(Scenes, OWithoutScenesSaysSo)

@@ -108,6 +108,15 @@ TEST(UiState, AMessageShowsForItsFramesAndTheNewestReplacesIt)
         EXPECT_EQ(ui.message, "All 8 thermometers are in use: press K on one of them to remove it.");
     }
     EXPECT_FALSE(ui.drawsMessage());
+
+    // A message of two lines; a newer one of one line takes both rows' place.
+    ui.showMessage("Halfway time", "When is the middle halfway to the edges?", 5);
+    EXPECT_TRUE(ui.drawsMessage());
+    EXPECT_EQ(ui.messageBelow, "When is the middle halfway to the edges?");
+    ui.showMessage("Brush: Copper", 3);
+    EXPECT_TRUE(ui.drawsMessage());
+    EXPECT_EQ(ui.message, "Brush: Copper");
+    EXPECT_EQ(ui.messageBelow, "");
 }
 
 } // namespace

@@ -292,6 +292,14 @@ bool Application::openScene(sf::RenderWindow& window, FrameLoop& loop, const std
     return true;
 }
 
+sf::Text Application::makeText(sf::Color colour) const
+{
+    sf::Text text;
+    setUpLine(text, font);
+    text.setFillColor(colour);
+    return text;
+}
+
 void Application::showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene)
 {
     if (scene.title.empty() || scene.question.empty()) {

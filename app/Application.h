@@ -49,6 +49,9 @@ public:
     // sized from `nominalSize`. Any other index leaves the grid as it is.
     void loadInitialCondition(int index, sf::Vector2u nominalSize);
 
+    // An overlay text in the application's font, size 9, regular style.
+    sf::Text makeText(sf::Color colour) const;
+
     sf::Font font;
     AppSettings settings;
     FrameRateMeter frameRateMeter;

@@ -120,14 +120,27 @@ start() {
     brush_material=0
 }
 
-# Saves the scene (S) and moves it to scenes/NAME.json.
+# Saves the scene (S) as scenes/NAME.json, with the title and the question
+# the program shows for 5 s when it opens the lesson:
+#   save_scene NAME TITLE QUESTION
+# The program has no key to type them in, so they are written into the saved
+# file, after its version, as JSON strings.
 save_scene() {
     press s
     local file
     file="$(ls "$run"/pelmora-scene-*.json 2>/dev/null | head -n 1 || true)"
     [[ -n "$file" ]] || { echo "No scene was saved:" >&2; cat "$run/stdout.txt" >&2; exit 1; }
     mkdir -p "$repo/scenes"
-    mv "$file" "$repo/scenes/$1.json"
+    python3 - "$file" "$repo/scenes/$1.json" "$2" "$3" <<'PYTHON'
+import json, sys
+source, target, title, question = sys.argv[1:5]
+text = open(source, encoding="utf-8").read()
+version = ' "version": 1,\n'
+assert version in text, "no version line in " + source
+fields = ' "title": %s,\n "question": %s,\n' % (json.dumps(title), json.dumps(question))
+open(target, "w", encoding="utf-8").write(text.replace(version, version + fields, 1))
+PYTHON
+    rm "$file"
     echo "Wrote scenes/$1.json."
 }
 # Saves the window (P) as docs/lessons/NAME.png.
@@ -146,6 +159,18 @@ stop() {
 
 # Vertical strokes at radius 20 that cover every column.
 all_columns=(20 61 102 143 184 225 266 307 348 389 430 434)
+# Horizontal strokes at radius 20 that cover every row.
+all_rows=(20 61 102 143 184 225 235)
+
+# Every cell free at $1 K: the plate painted at that temperature, then freed
+# (Shift), which leaves every edge insulating.
+uniform() {
+    radius 20
+    brush_temperature "$1"
+    local y
+    for y in "${all_rows[@]}"; do stroke 1 0 "$y" 454 "$y"; done
+    for y in "${all_rows[@]}"; do stroke 1 0 "$y" 454 "$y" shift; done
+}
 
 # ---- The lessons ----------------------------------------------------------
 # Each is built paused, so that it is saved as painted, at t = 0, and opens
@@ -160,72 +185,80 @@ cold_block() {
     columns 3 "" 20 61 102 143 184 225 266 279
 }
 
-# 01: a composite wall. FixedLeftEdge (its top and bottom edges insulating,
-# so the field depends on x alone), the cold cells up to column 299, copper
-# up to column 439 (the cold cells too, so that no line marks a change of
-# material among them), steel from 440 to 454, columns 450 to 454 fixed
-# at 300 K. Thermometers in the middle of the copper and either side of the
-# interface.
+# 01: a composite wall. Every cell free at 250 K (every edge insulating, so
+# the field depends on x alone), columns 0 to 99 fixed at 200 K, copper up
+# to column 349 (the cold cells too, so that no line marks a change of
+# material among them), steel from 350 on, columns 370 to 454 fixed at
+# 300 K. Thermometers in the middle of the copper and either side of the
+# interface, on rows of their own so that their labels stand apart.
 lesson_01() {
     start 01
     press 2
-    cold_block
+    uniform 250
+    columns 3 "" 20 61 79
     material Steel
-    columns 1 ctrl 434
+    columns 1 ctrl 370 411 434
     material Copper
-    columns 1 ctrl 20 61 102 143 184 225 266 307 348 389 419
-    radius 2
-    stroke 1 452 0 452 255
-    pin 370 128
-    pin 437 128
-    pin 442 128
+    columns 1 ctrl 20 61 102 143 184 225 266 307 329
+    brush_temperature 300
+    columns 1 "" 390 431 434
+    pin 225 128
+    pin 347 100
+    pin 352 156
     press Down
-    save_scene 01-composite-wall
+    save_scene 01-composite-wall "A composite wall: copper and stainless steel in series" \
+        "Where does the temperature fall most: across 250 mm of copper or 20 mm of steel?"
     press space
     wait_frames 400
     save_picture 01-composite-wall
     stop
 }
 
-# 02: a heat spreader. FixedBorder (edges at 200 K) painted steel, two
-# channels between cold blocks (rows up to 35, 65 to 155, from 185 on: the
-# channels are rows 36 to 64 and 156 to 184), a hot spot
-# of radius 4 at 300 K at the left of each (column 60); the upper channel has
-# a copper strip 9 cells wide (rows 46 to 54) from the spot to column 440.
-# Thermometers along the strip, 40 mm apart, and one beside the bare spot.
+# 02: a heat spreader. FixedBorder (edges at 200 K) painted steel and fixed
+# at 200 K everywhere, then two channels freed, row by row (rows 86 to 114
+# and 176 to 204, clear of the text lines at the top), so that they start at
+# 200 K; a hot spot of radius 4 at 300 K at the left of each (column 60); the
+# upper channel has a copper strip 9 cells wide (rows 96 to 104) from the
+# spot to column 440. Thermometers along the strip, 40 mm apart, and one
+# beside the bare spot.
 lesson_02() {
     start 02
     press 1
     radius 20
     material Steel
     columns 1 ctrl "${all_columns[@]}"
+    columns 3 "" "${all_columns[@]}"
+    radius 0
     local y
-    for y in 15 85 126 135 205 235; do stroke 3 0 "$y" 454 "$y"; done
+    for y in $(seq 86 114) $(seq 176 204); do stroke 1 1 "$y" 453 "$y" shift; done
     radius 4
     material Copper
-    stroke 1 60 50 440 50 ctrl
-    stroke 1 60 50 60 50
-    stroke 1 60 170 60 170
-    pin 100 50
-    pin 140 50
-    pin 180 50
-    pin 100 170
+    stroke 1 60 100 440 100 ctrl
+    stroke 1 60 100 60 100
+    stroke 1 60 190 60 190
+    pin 100 100
+    pin 140 100
+    pin 180 100
+    pin 100 190
     press Down
-    save_scene 02-heat-spreader
+    save_scene 02-heat-spreader "A heat spreader: a copper strip in a steel channel" \
+        "How far along the strip does the hot spot's heat reach, and how far without the strip?"
     press space
     wait_frames 400
     save_picture 02-heat-spreader
     stop
 }
 
-# 03: an insulated edge against a fixed one. FixedLeftEdge (aluminium, top,
-# bottom and right edges insulating), the cold cells up to column 299, a hot
-# line at 300 K in columns 375 to 379. Thermometers on either side of it,
-# and on the insulated edge.
+# 03: an insulated edge against a fixed one. Aluminium, every cell free at
+# 250 K (every edge insulating), the cold cells up to column 299, a hot line
+# at 300 K in columns 375 to 379. Thermometers on either side of it, and on
+# the insulated edge.
 lesson_03() {
     start 03
     press 2
+    uniform 250
     cold_block
+    brush_temperature 300
     radius 2
     stroke 1 377 0 377 255
     pin 300 128
@@ -234,26 +267,22 @@ lesson_03() {
     pin 454 128
     pin 454 0
     press Down
-    save_scene 03-insulated-edge
+    save_scene 03-insulated-edge "An insulated edge against a fixed one" \
+        "Where does the heat of the hot line go: to the fixed cold cells, or to the insulated edge?"
     press space
     wait_frames 400
     save_picture 03-insulated-edge
     stop
 }
 
-# 04: a transient. Aluminium at 250 K everywhere, every edge insulating (the
-# plate painted at 250 K, then freed with Shift); two hot lines at 300 K, one
-# column each, at columns 100 and 300. The middle, column 200, is 100 mm from
-# each; so is the left edge from the line at 100. The graph and the clock
-# line are on.
+# 04: a transient. Aluminium at 250 K everywhere, every edge insulating; two
+# hot lines at 300 K, one column each, at columns 100 and 300. The middle,
+# column 200, is 100 mm from each; so is the left edge from the line at 100.
+# The graph and the clock line are on.
 lesson_04() {
     start 04
     press 2
-    radius 20
-    brush_temperature 250
-    local y
-    for y in 20 61 102 143 184 225 235; do stroke 1 0 "$y" 454 "$y"; done
-    for y in 20 61 102 143 184 225 235; do stroke 1 0 "$y" 454 "$y" shift; done
+    uniform 250
     radius 0
     brush_temperature 300
     stroke 1 100 0 100 255
@@ -263,7 +292,8 @@ lesson_04() {
     pin 454 128
     press g
     press i
-    save_scene 04-halfway-time
+    save_scene 04-halfway-time "How long to halfway" \
+        "When does the middle thermometer, 100 mm from both hot lines, reach 275 K?"
     press space
     # The middle is halfway after about 38 s: 152 steps of each sequence.
     wait_frames 304

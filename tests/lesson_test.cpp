@@ -190,9 +190,9 @@ protected:
     std::optional<CountedProgram> program;
 };
 
-// Copper (cold side, from the fixed cells ending at column 299 to the face
-// between columns 439 and 440) and steel (to the cells fixed at 300 K from
-// column 450) in series. With k linear in T the heat flux q is
+// Copper (cold side, from the fixed cells ending at column 99 to the face
+// between columns 349 and 350) and steel (to the cells fixed at 300 K from
+// column 370) in series. With k linear in T the heat flux q is
 // (K(Ti) - K(200 K)) / L_copper = (K(300 K) - K(Ti)) / L_steel, K the integral
 // of k: the series-resistance formula with each layer's k at its mean
 // temperature. The cells solve a discrete version of it: each cell's
@@ -208,7 +208,7 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
     ASSERT_NO_FATAL_FAILURE(settle());
     const Readings readings = exportReadings();
 
-    const double cold = 299.0, face = 439.5, hot = 450.0;
+    const double cold = 99.0, face = 349.5, hot = 370.0;
     const double copperLength = face - cold, steelLength = hot - face;
     const double interface = rootOf(
         [&](double t) {
@@ -223,16 +223,21 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
         return rootOf([&](double t) { return steelK.integral(t) - (steelK.integral(300.0) - flux * (hot - x)); },
                       200.0, 300.0);
     };
-    EXPECT_NEAR(interface, 231.47, 0.01) << "the README's number";
-    for (const int x : {370, 437, 442}) {
-        for (const double reading : settledReadings(readings, std::to_string(x) + " 128")) {
-            EXPECT_NEAR(reading, expected(x), 0.1) << "column " << x;
+    EXPECT_NEAR(interface, 229.51, 0.01) << "the README's number";
+    const struct {
+        int column;
+        int row;
+    } thermometers[] = {{225, 128}, {347, 100}, {352, 156}};
+    for (const auto& at : thermometers) {
+        const std::string cell = std::to_string(at.column) + " " + std::to_string(at.row);
+        for (const double reading : settledReadings(readings, cell)) {
+            EXPECT_NEAR(reading, expected(at.column), 0.1) << cell;
         }
     }
 }
 
-// A copper strip 9 cells wide (rows 46 to 54) in steel, between cold lines
-// 10.5 cells from its faces (rows 35 and 65), drawing heat from a hot spot at
+// A copper strip 9 cells wide (rows 96 to 104) in steel, between cold cells
+// 10.5 cells from its faces (rows 85 and 115), drawing heat from a hot spot at
 // its left end: far from the spot its rise decays as exp(-m x), m the
 // slowest mode of the channel, from the continuity of temperature and flux at
 // the strip's faces, cos(m y) in the copper and sin(m (D - y)) in the steel:
@@ -262,13 +267,13 @@ TEST_F(Lesson, HeatSpreaderCarriesTheSpotAlongItsDecayLength)
                                 1e-4, 0.1);
         return 1.0 / m;
     };
-    const double near = rise("100 50"), middle = rise("140 50"), far = rise("180 50");
+    const double near = rise("100 100"), middle = rise("140 100"), far = rise("180 100");
     ASSERT_GT(far, 1.0) << "the strip carries no heat 120 mm from the spot";
     EXPECT_NEAR(40.0 / std::log(near / middle), decayLength(std::sqrt(near * middle)), 0.01 * 39.5)
         << near << " K and " << middle << " K above 200 K";
     EXPECT_NEAR(40.0 / std::log(middle / far), decayLength(std::sqrt(middle * far)), 0.01 * 39.5)
         << middle << " K and " << far << " K above 200 K";
-    EXPECT_LT(rise("100 170"), near / 10.0) << "beside the bare spot";
+    EXPECT_LT(rise("100 190"), near / 10.0) << "beside the bare spot";
 }
 
 // FixedLeftEdge with the cells up to column 299 fixed at 200 K and a hot line
@@ -278,8 +283,8 @@ TEST_F(Lesson, HeatSpreaderCarriesTheSpotAlongItsDecayLength)
 // 300 K); beyond the line, up to the insulated edges, no heat leaves, and
 // every cell settles at the line's 300 K. The discrete solution is exactly
 // that; the single-precision solve, stopping at a residual of 2^-23 of the
-// right-hand side, leaves the insulated side 0.05 K high when the scene's
-// random start is solved at once at Delta t = 1e-9: 0.1 K.
+// right-hand side, leaves the insulated side a few hundredths of a kelvin
+// off when the scene's start is solved at once at Delta t = 1e-9: 0.1 K.
 TEST_F(Lesson, InsulatedEdgeTakesNoHeatAndTheFixedOneTakesItAll)
 {
     ASSERT_NO_FATAL_FAILURE(open("03-insulated-edge"));

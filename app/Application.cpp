@@ -135,9 +135,8 @@ void Application::run()
         }
         // The overlay shows the time step the frame began with: a change made
         // by this frame's keys shows from the next frame on, although this
-        // frame's step already uses it. That one-frame lag is specified (the
-        // original drew the line before it read the keys), and the tests
-        // depend on it.
+        // frame's step already uses it: the line is written before the keys
+        // are read, and the tests depend on that one-frame lag.
         const float timeStepShown = solver.timeStep();
 
         update(window, loop, request, frameTime);

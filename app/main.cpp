@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     }
 
     Message() << "Simulation console terminating.";
-    // The specified exit: the last line stays readable for a second in a
-    // console opened just for the program, whichever way start-up went.
+    // The last line stays readable for a second in a console opened just for
+    // the program, whichever way start-up went.
     sf::sleep(sf::milliseconds(1000));
     return success ? 0 : -1;
 }

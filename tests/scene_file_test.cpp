@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -214,6 +215,27 @@ TEST(SceneFile, RandomFloatsComeBackAsThemselves)
         ASSERT_TRUE(reading.scene) << reading.fault;
         ASSERT_NO_FATAL_FAILURE(expectSameScene(scene, *reading.scene));
     }
+}
+
+// The lessons were written by the program: read and written again, each comes
+// back byte for byte, so the writer's fields, their order and their numbers'
+// forms stay as the files already saved have them.
+TEST(SceneFile, TheLessonsWriteBackByteForByte)
+{
+    std::size_t lessons = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PELMORA_SCENES)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const SceneReading reading = readScene(text.str());
+        ASSERT_TRUE(reading.scene) << entry.path() << ": " << reading.fault;
+        EXPECT_TRUE(writeScene(*reading.scene) == text.str()) << entry.path();
+        ++lessons;
+    }
+    EXPECT_EQ(lessons, 4u);
 }
 
 // Each case changes one thing in the seed file. No case gives a scene.

@@ -10,10 +10,7 @@ int main(int argc, char** argv)
 {
     Message() << "Simulation console starting up.";
 
-    auto application = std::make_unique<Application>();
-    if (argc > 1) {
-        application->startScene = argv[1];
-    }
+    auto application = std::make_unique<Application>(argc > 1 ? argv[1] : "");
     bool success = false;
     if (application->init()) {
         application->run();
@@ -21,8 +18,8 @@ int main(int argc, char** argv)
     }
 
     Message() << "Simulation console terminating.";
-    // The specified exit: the last line stays readable for a second in a
-    // console opened just for the program, whichever way start-up went.
+    // The last line stays readable for a second in a console opened just for
+    // the program, whichever way start-up went.
     sf::sleep(sf::milliseconds(1000));
     return success ? 0 : -1;
 }

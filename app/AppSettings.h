@@ -7,8 +7,8 @@
 // from: the window opens at a third of it, and the first plate has a third of
 // it as columns x rows (see UiState::nominalSize for later ones).
 struct AppSettings {
-    std::string title;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t frameRateLimit = 0;
+    std::string title = "Pelmora";
+    std::uint32_t width = 1366;
+    std::uint32_t height = 768;
+    std::uint32_t frameRateLimit = 60;
 };

@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <optional>
+#include <utility>
 
 #include <SFML/Graphics/View.hpp>
 #include <SFML/System/Clock.hpp>
 #include <SFML/Window/Event.hpp>
 
 #include "KeyTable.h"
-#include "PlateInteraction.h"
 #include "WindowPicture.h"
 #include "materials/MaterialFolder.h"
 #include "messages/MessageSink.h"
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
 #include "sim/InitialConditions.h"
-#include "io/SceneFile.h"
 #include "io/ThermometerExport.h"
 
 namespace {
@@ -26,8 +24,6 @@ const char* const fontPath = "assets/Minecraftia.ttf";
 const char* const materialPath = "assets/AluminumData.txt";
 // More materials to paint with; optional, read after aluminium.
 const char* const materialFolder = "assets/materials";
-// The scenes O steps through.
-const char* const sceneFolder = "scenes";
 
 // An overlay line: the application's font, size 9, regular style, black.
 void setUpLine(sf::Text& text, const sf::Font& font)
@@ -55,6 +51,8 @@ constexpr float lineDepth = 12.0f;
 
 } // namespace
 
+Application::Application(std::filesystem::path startScene) : startScene(std::move(startScene)) {}
+
 bool Application::init()
 {
     if (!font.loadFromFile(fontPath)) {
@@ -62,13 +60,15 @@ bool Application::init()
         return false;
     }
 
-    materials.push_back(Material(materialPath));
-    for (const Material& material : materials) {
+    MaterialLibrary own;
+    own.push_back(Material(materialPath));
+    for (const Material& material : own) {
         if (!material.valid) {
             return false;
         }
     }
-    loadMaterialFolder(materials, materialFolder);
+    loadMaterialFolder(own, materialFolder);
+    materials = MaterialChoice(std::move(own));
 
     settings.width = 1366;
     settings.height = 768;
@@ -82,9 +82,10 @@ void Application::loadInitialCondition(int index, sf::Vector2u nominalSize)
     fillInitialCondition(grid, index, nominalSize.x, nominalSize.y);
 }
 
-Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window)
-    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), legend(font), help(font, helpLines()),
-      markers(font), graph(font), messageRows(font)
+Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::RenderWindow& window)
+    : input(window.getSize(), &sf::Keyboard::isKeyPressed, window.hasFocus()), windowSize(window.getSize()),
+      plateView(window.getView()), legend(font), help(font, helpLines()), markers(font), graph(font),
+      messageRows(font)
 {
     brushOutline.setFillColor(sf::Color::Transparent);
     brushOutline.setOutlineColor(sf::Color::Black);
@@ -92,19 +93,6 @@ Application::FrameLoop::FrameLoop(const sf::Font& font, const sf::Window& window
     for (sf::Text* line : {&frameRateLine, &timeStepLine, &probeLine, &clockLine}) {
         setUpLine(*line, font);
     }
-}
-
-std::pair<float, float> Application::brushRange() const
-{
-    float lowest = -std::numeric_limits<float>::infinity();
-    float highest = std::numeric_limits<float>::infinity();
-    for (const Material& material : materials) {
-        if (!material.rows.empty()) {
-            lowest = std::max(lowest, material.rows.front().temperature);
-            highest = std::min(highest, material.rows.back().temperature);
-        }
-    }
-    return {lowest, highest};
 }
 
 void Application::run()
@@ -118,7 +106,7 @@ void Application::run()
 
     FrameLoop loop(font, window);
     loop.ui.nominalSize = sf::Vector2u(settings.width, settings.height);
-    if (startScene.empty() || !openScene(window, loop, startScene)) {
+    if (startScene.empty() || !showScene(loop, openScene(startScene, sceneParts(loop)))) {
         if (!startScene.empty()) {
             Message() << "Starting with the default plate instead.";
         }
@@ -127,7 +115,7 @@ void Application::run()
 
     sf::Clock frameClock;
     while (window.isOpen()) {
-        const FrameRequest request = events(window, loop.input);
+        const FrameRequest request = events(window, loop);
         const sf::Time frameTime = frameClock.restart();
         if (request.quit) {
             window.close();
@@ -135,33 +123,34 @@ void Application::run()
         }
         // The overlay shows the time step the frame began with: a change made
         // by this frame's keys shows from the next frame on, although this
-        // frame's step already uses it: the line is written before the keys
-        // are read, and the tests depend on that one-frame lag.
+        // frame's step already uses it. The tests depend on that one-frame
+        // lag.
         const float timeStepShown = solver.timeStep();
 
-        update(window, loop, request, frameTime);
+        update(loop, request, frameTime);
         draw(window, loop, timeStepShown);
         display(window, loop, request);
     }
 }
 
-// Reads the real-time key state, then takes every pending window event.
-FrameRequest Application::events(sf::RenderWindow& window, FrameInput& input)
+// Reads the real-time key state, then takes every pending window event; the
+// window's size stays as they leave it until the next frame's events.
+FrameRequest Application::events(sf::RenderWindow& window, FrameLoop& loop)
 {
-    input.readKeyboard();
+    loop.input.readKeyboard();
     sf::Event event;
     while (window.pollEvent(event)) {
         if (event.type == sf::Event::Closed) {
             window.close();  // the rest of this frame still runs
         }
-        input.take(event, window.getSize());
+        loop.input.take(event, window.getSize());
     }
-    return input.read();
+    loop.windowSize = window.getSize();
+    return loop.input.read();
 }
 
 // Applies what the frame asks for, then steps the field and measures the frame.
-void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request,
-                         sf::Time frameTime)
+void Application::update(FrameLoop& loop, const FrameRequest& request, sf::Time frameTime)
 {
     if (request.newWindowSize) {
         loop.ui.nominalSize = *request.newWindowSize;
@@ -169,51 +158,53 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
     solver.setTimeStep(request.timeStepAfter(solver.timeStep()));
     for (int index = 0; index < initialConditionCount; ++index) {
         for (int times = 0; times < request.load[static_cast<std::size_t>(index)]; ++times) {
-            restoreOwnMaterials(loop);
+            loop.ui.brushMaterial = materials.useOwn(loop.ui.brushMaterial);
             loadInitialCondition(index, loop.ui.nominalSize);
             loop.clock.restart();
-            loop.sceneTitle.clear();
-            loop.sceneQuestion.clear();
+            loop.sceneLabel = SceneLabel();
         }
     }
     if (request.resetViewAndSolver) {
-        resetView(window, loop.ui.nominalSize);
+        loop.plateView = nominalView(loop.ui.nominalSize);
         solver.restart();
     }
     for (int times = 0; times < request.openNextScene; ++times) {
-        openNextScene(window, loop);
+        showScene(loop, openNextScene(loop.lastSceneName, sceneParts(loop)));
     }
 
     loop.ui.apply(request);
+    // The grid's size and the view stay as they are from here to the draw.
+    loop.pointerCell =
+        loop.ui.pointer ? cellUnder(loop.plateView, loop.windowSize, *loop.ui.pointer, grid) : std::nullopt;
     loop.helpAsked = request.toggleHelp && loop.ui.helpVisible;
     loop.legendAsked = request.toggleLegend && loop.ui.legendVisible;
     loop.graphAsked = request.toggleGraph && loop.ui.graphVisible;
-    if (loop.ui.chooseMaterial(request.nextMaterial, materials.size())) {
+    if (loop.ui.chooseMaterial(request.nextMaterial, materials.inUse().size())) {
         // Shown, not printed.
-        loop.ui.showMessage(brushText(materials[loop.ui.brushMaterial].name), messageFrames());
+        loop.ui.showMessage(brushText(materials.inUse()[loop.ui.brushMaterial].name), messageFrames());
     }
     if (loop.ui.cycleCellSize(request.nextCellSize)) {
         const GridSize size = gridSize(grid);
         loop.ui.showMessage(cellSizeText(loop.ui.cellSizeMetres(), size.columns, size.rows), messageFrames());
     }
     if (request.brushKelvins != 0.0f || request.brushRadiusSteps != 0) {
-        const auto [lowest, highest] = brushRange();
+        const auto [lowest, highest] = materials.brushRange();
         loop.ui.changeBrush(request.brushKelvins, request.brushRadiusSteps, lowest, highest);
         loop.ui.showMessage(brushText(loop.ui.brush.temperature, loop.ui.brush.radius), messageFrames());
         loop.brushChosen = true;
     }
     if (loop.ui.stroke) {
-        paintAlong(window, *loop.ui.stroke, grid, loop.ui.brushMaterial, loop.ui.brush);
+        paintAlong(loop.plateView, loop.windowSize, *loop.ui.stroke, grid, loop.ui.brushMaterial, loop.ui.brush);
     }
     if (grid.structureRevision() != loop.materialsRevision) {
         loop.severalMaterials = holdsSeveralMaterials(grid);
         loop.materialsRevision = grid.structureRevision();
     }
-    updateThermometers(window, loop, request);
+    updateThermometers(loop, request);
     // A load, stroke or reset made while paused is rebuilt for at the next
     // step that really runs.
     if (!loop.ui.paused) {
-        solver.step(grid, materials);
+        solver.step(grid, materials.inUse());
         loop.clock.recordStep(solver.timeStep());
         loop.thermometers.recordStep(grid, solver.timeStep(), loop.clock.seconds(1.0));
     }
@@ -221,74 +212,46 @@ void Application::update(sf::RenderWindow& window, FrameLoop& loop, const FrameR
         say(loop.ui, exportThermometers(loop.thermometers, std::filesystem::path(), loop.ui.cellSizeMetres()).line());
     }
     if (request.saveScene) {
-        saveTheScene(loop);
+        say(loop.ui, saveTheScene(sceneParts(loop)).line);
     }
 
     frameRateMeter.addSample(frameRateSample(frameTime.asMicroseconds()));
     announceGridSize(loop);
 }
 
-void Application::saveTheScene(FrameLoop& loop)
+SceneParts Application::sceneParts(FrameLoop& loop)
 {
-    const SceneSaving saving = saveScene(currentScene(loop), std::filesystem::path());
-    say(loop.ui, saving.line);
-    if (saving.saved) {
-        // The solver carries state from frame to frame (the held fallback,
-        // its factor); a process that opens the scene starts without it.
-        solver.restart();
-    }
+    return SceneParts{grid, materials, solver, loop.clock, loop.ui, loop.thermometers, loop.sceneLabel};
 }
 
-Scene Application::currentScene(const FrameLoop& loop) const
+bool Application::showScene(FrameLoop& loop, const SceneOpening& opening)
 {
-    Scene scene;
-    scene.title = loop.sceneTitle;
-    scene.question = loop.sceneQuestion;
-    const GridSize size = gridSize(grid);
-    scene.columns = size.columns;
-    scene.rows = size.rows;
-    scene.cells.reserve(scene.columns * scene.rows);
-    for (const CellGrid::Column& column : grid) {
-        scene.cells.insert(scene.cells.end(), column.begin(), column.end());
+    if (opening.opened) {
+        loop.plateView = sceneView(gridSize(grid), loop.ui.nominalSize);
     }
-    for (const Material& material : materials) {
-        scene.materials.push_back(SceneMaterial{material.name, material.rows});
+    say(loop.ui, opening.line);
+    if (opening.opened && (!loop.sceneLabel.title.empty() || !loop.sceneLabel.question.empty())) {
+        showTitle(loop);
     }
-    scene.timeStep = solver.timeStep();
-    scene.cellSizeIndex = loop.ui.cellSizeIndex;
-    scene.clock = loop.clock.state();
-    scene.hueMode = loop.ui.hueMode;
-    scene.heatScale = loop.ui.heatScale;
-    scene.brushMaterial = loop.ui.brushMaterial;
-    scene.brush = loop.ui.brush;
-    scene.paused = loop.ui.paused;
-    scene.legendVisible = loop.ui.legendVisible;
-    scene.graphVisible = loop.ui.graphVisible;
-    scene.helpVisible = loop.ui.helpVisible;
-    scene.clockVisible = loop.ui.clockVisible;
-    scene.materialBoundariesHidden = loop.ui.materialBoundariesHidden;
-    for (std::size_t number = 1; number <= Thermometers::count; ++number) {
-        const Thermometers::Thermometer& thermometer = loop.thermometers.thermometer(number);
-        if (thermometer.pinned) {
-            scene.thermometers.push_back(SceneThermometer{number, thermometer.column, thermometer.row});
-        }
-    }
-    return scene;
+    return opening.opened;
 }
 
-bool Application::openScene(sf::RenderWindow& window, FrameLoop& loop, const std::filesystem::path& path)
+void Application::showTitle(FrameLoop& loop)
 {
-    const SceneReading reading = readSceneFile(path);
-    if (!reading.scene) {
-        say(loop.ui, "Could not open the scene " + path.string() + ": " + reading.fault + ".");
-        return false;
+    const SceneLabel& label = loop.sceneLabel;
+    if (label.title.empty() || label.question.empty()) {
+        loop.ui.showMessage(label.title + label.question, titleFrames());
+        return;
     }
-    applyScene(window, loop, *reading.scene);
-    say(loop.ui, "Opened the scene " + path.string() + ".");
-    if (!reading.scene->title.empty() || !reading.scene->question.empty()) {
-        showTitle(window, loop.ui, *reading.scene);
+    const std::string line = label.title + ": " + label.question;
+    sf::Text text = makeText(sf::Color::Black);
+    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
+    const sf::FloatRect box = text.getLocalBounds();
+    if (10.0f + box.left + box.width <= loop.plateView.getSize().x) {
+        loop.ui.showMessage(line, titleFrames());
+    } else {
+        loop.ui.showMessage(label.title, label.question, titleFrames());
     }
-    return true;
 }
 
 sf::Text Application::makeText(sf::Color colour) const
@@ -297,125 +260,6 @@ sf::Text Application::makeText(sf::Color colour) const
     setUpLine(text, font);
     text.setFillColor(colour);
     return text;
-}
-
-void Application::showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene)
-{
-    if (scene.title.empty() || scene.question.empty()) {
-        ui.showMessage(scene.title + scene.question, titleFrames());
-        return;
-    }
-    const std::string line = scene.title + ": " + scene.question;
-    sf::Text text = makeText(sf::Color::Black);
-    text.setString(sf::String::fromUtf8(line.begin(), line.end()));
-    const sf::FloatRect box = text.getLocalBounds();
-    if (10.0f + box.left + box.width <= window.getView().getSize().x) {
-        ui.showMessage(line, titleFrames());
-    } else {
-        ui.showMessage(scene.title, scene.question, titleFrames());
-    }
-}
-
-void Application::openNextScene(sf::RenderWindow& window, FrameLoop& loop)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(sceneFolder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code ignored;
-        if (entry->path().extension() == ".json" && entry->is_regular_file(ignored)) {
-            names.push_back(entry->path().filename().string());
-        }
-    }
-    if (names.empty()) {
-        say(loop.ui, std::string("No scenes to open in ") + sceneFolder + "/.");
-        return;
-    }
-    std::sort(names.begin(), names.end());
-    const auto next = std::upper_bound(names.begin(), names.end(), loop.lastSceneName);
-    loop.lastSceneName = next == names.end() ? names.front() : *next;
-    openScene(window, loop, std::filesystem::path(sceneFolder) / loop.lastSceneName);
-}
-
-void Application::applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene)
-{
-    if (!sceneMaterialsInUse) {
-        ownMaterials = materials;
-    }
-    // The scene's materials in its order, so its cells' indices hold; then
-    // the machine's own that it does not name, for M to reach.
-    MaterialLibrary library;
-    for (const SceneMaterial& material : scene.materials) {
-        library.emplace_back(material.name, material.rows);
-    }
-    for (const Material& own : ownMaterials) {
-        const bool named = std::any_of(scene.materials.begin(), scene.materials.end(),
-                                       [&own](const SceneMaterial& material) { return material.name == own.name; });
-        if (!named) {
-            library.push_back(own);
-        }
-    }
-    materials = std::move(library);
-    sceneMaterialsInUse = true;
-
-    grid.assign(scene.columns, CellGrid::Column(scene.rows));
-    for (std::size_t i = 0; i < scene.columns; ++i) {
-        for (std::size_t j = 0; j < scene.rows; ++j) {
-            grid.setCell(i, j, scene.cell(i, j));
-        }
-    }
-    solver.setTimeStep(scene.timeStep);
-    solver.restart();
-    loop.clock.setState(scene.clock);
-
-    UiState& ui = loop.ui;
-    ui.cellSizeIndex = scene.cellSizeIndex;
-    ui.hueMode = scene.hueMode;
-    ui.heatScale = scene.heatScale;
-    ui.brushMaterial = scene.brushMaterial;
-    ui.brush = scene.brush;
-    ui.paused = scene.paused;
-    ui.legendVisible = scene.legendVisible;
-    ui.graphVisible = scene.graphVisible;
-    ui.helpVisible = scene.helpVisible;
-    ui.clockVisible = scene.clockVisible;
-    ui.materialBoundariesHidden = scene.materialBoundariesHidden;
-
-    loop.sceneTitle = scene.title;
-    loop.sceneQuestion = scene.question;
-    loop.thermometers.clear();
-    for (const SceneThermometer& thermometer : scene.thermometers) {
-        loop.thermometers.pinAs(thermometer.number, thermometer.column, thermometer.row, grid);
-    }
-
-    // As a number key shows its plate; a grid of another size than the
-    // window's fills the view.
-    const GridSize size = gridSize(grid);
-    if (size.columns == loop.ui.nominalSize.x / nominalPixelsPerCell &&
-        size.rows == loop.ui.nominalSize.y / nominalPixelsPerCell) {
-        resetView(window, loop.ui.nominalSize);
-    } else {
-        window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, static_cast<float>(size.columns),
-                                              static_cast<float>(size.rows))));
-    }
-}
-
-void Application::restoreOwnMaterials(FrameLoop& loop)
-{
-    if (!sceneMaterialsInUse) {
-        return;
-    }
-    const std::string brushName = materials[static_cast<std::size_t>(loop.ui.brushMaterial)].name;
-    materials = std::move(ownMaterials);
-    ownMaterials.clear();
-    sceneMaterialsInUse = false;
-    loop.ui.brushMaterial = 0;
-    for (std::size_t index = 0; index < materials.size(); ++index) {
-        if (materials[index].name == brushName) {
-            loop.ui.brushMaterial = static_cast<std::int32_t>(index);
-            break;
-        }
-    }
 }
 
 // The last line of a frame's update, so it comes right before the draw that
@@ -429,7 +273,7 @@ void Application::announceGridSize(FrameLoop& loop)
     }
 }
 
-void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request)
+void Application::updateThermometers(FrameLoop& loop, const FrameRequest& request)
 {
     if (loop.thermometers.removeIfGridResized(grid)) {
         say(loop.ui, "Thermometers removed: the new plate has another size.");
@@ -437,13 +281,11 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
     if (request.removeThermometers) {
         loop.thermometers.clear();
     }
-    if (request.toggleThermometer && loop.ui.pointer) {
-        if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
-            const auto result = loop.thermometers.toggle(cell->column, cell->row, grid);
-            if (result.outcome == Thermometers::Outcome::AllInUse) {
-                say(loop.ui, "All " + std::to_string(Thermometers::count) +
-                                 " thermometers are in use: press K on one of them to remove it.");
-            }
+    if (request.toggleThermometer && loop.pointerCell) {
+        const auto result = loop.thermometers.toggle(loop.pointerCell->column, loop.pointerCell->row, grid);
+        if (result.outcome == Thermometers::Outcome::AllInUse) {
+            say(loop.ui, "All " + std::to_string(Thermometers::count) +
+                             " thermometers are in use: press K on one of them to remove it.");
         }
     }
 }
@@ -453,7 +295,8 @@ void Application::updateThermometers(const sf::RenderWindow& window, FrameLoop& 
 // lines are laid out first: the material boundaries stop at their boxes.
 void Application::draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown)
 {
-    const sf::View plateView = window.getView();
+    window.setView(loop.plateView);
+    const sf::View& plateView = loop.plateView;
     const sf::Vector2f pixels(window.getSize());
     const sf::View linesView = ownLinesView(plateView, pixels);
     const ColourScale scale = loop.ui.colourScale();
@@ -512,18 +355,16 @@ Application::LineBoxes Application::layLines(const sf::RenderWindow& window, Fra
     take(layLine(loop.frameRateLine, utf8(frameRateMeter.labelText()), 10.0f, scale, plateView, pixels));
     take(layLine(loop.timeStepLine, utf8(timeStepText(timeStepShown, loop.ui.paused)), 20.0f, scale, plateView,
                  pixels));
-    if (loop.ui.pointer) {
-        if (const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid)) {
-            const Cell& probed = grid[cell->column][cell->row];
-            // The material is named only where there is more than one.
-            const double h = loop.ui.cellSizeMetres();
-            const std::string line = loop.severalMaterials
-                                         ? probeText(cell->column, cell->row, h, probed.temperature,
-                                                     materials[probed.materialIndex].name)
-                                         : probeText(cell->column, cell->row, h, probed.temperature);
-            take(layLine(loop.probeLine, utf8(line), probeRow, scale, linesView, pixels));
-            lines.probe = true;
-        }
+    if (const std::optional<GridCell>& cell = loop.pointerCell) {
+        const Cell& probed = grid[cell->column][cell->row];
+        // The material is named only where there is more than one.
+        const double h = loop.ui.cellSizeMetres();
+        const std::string line = loop.severalMaterials
+                                     ? probeText(cell->column, cell->row, h, probed.temperature,
+                                                 materials.inUse()[probed.materialIndex].name)
+                                     : probeText(cell->column, cell->row, h, probed.temperature);
+        take(layLine(loop.probeLine, utf8(line), probeRow, scale, linesView, pixels));
+        lines.probe = true;
     }
     // The message's rows, as wide as the window leaves them (a margin of 10
     // on either side) and no lower than its bottom.
@@ -640,30 +481,20 @@ void Application::display(sf::RenderWindow& window, FrameLoop& loop, const Frame
     window.display();
 }
 
-void Application::resetView(sf::RenderWindow& window, sf::Vector2u nominalSize)
-{
-    const float viewWidth = static_cast<float>(nominalSize.x) / static_cast<float>(nominalPixelsPerCell);
-    const float viewHeight = static_cast<float>(nominalSize.y) / static_cast<float>(nominalPixelsPerCell);
-    window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, viewWidth, viewHeight)));
-}
-
 void Application::drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop)
 {
-    if (!loop.ui.pointer) {
+    if (!loop.pointerCell) {
         return;
     }
-    const std::optional<GridCell> cell = cellUnder(window, *loop.ui.pointer, grid);
-    if (!cell) {
-        return;
-    }
+    const GridCell cell = *loop.pointerCell;
     // Round the cells the brush paints: their centres lie within the radius
     // of the centre of the cell under the pointer.
     const float radius = static_cast<float>(loop.ui.brush.radius) + 0.5f;
     sf::CircleShape& outline = loop.brushOutline;
     outline.setRadius(radius);
     outline.setOrigin(radius, radius);
-    outline.setOutlineThickness(window.getView().getSize().x / static_cast<float>(window.getSize().x));
-    outline.setPosition(static_cast<float>(cell->column) + 0.5f, static_cast<float>(cell->row) + 0.5f);
+    outline.setOutlineThickness(loop.plateView.getSize().x / static_cast<float>(window.getSize().x));
+    outline.setPosition(static_cast<float>(cell.column) + 0.5f, static_cast<float>(cell.row) + 0.5f);
     window.draw(outline, sf::RenderStates::Default);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,15 @@
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/View.hpp>
 #include <SFML/System/Time.hpp>
 
 #include "AppSettings.h"
 #include "FrameInput.h"
+#include "MaterialChoice.h"
+#include "PlateInteraction.h"
+#include "SceneExchange.h"
 #include "UiState.h"
-#include "io/Scene.h"
-#include "materials/MaterialLibrary.h"
 #include "render/ColourLegend.h"
 #include "render/FieldRenderer.h"
 #include "render/FrameRateMeter.h"
@@ -34,6 +37,11 @@
 // The one top-level object: owns every piece of state of the program.
 class Application {
 public:
+    // `startScene`: the scene file run opens in place of the default plate,
+    // if any; when it cannot be opened, run says why and starts with the
+    // default plate.
+    explicit Application(std::filesystem::path startScene = std::filesystem::path());
+
     // Loads the font and the material library and fills the settings.
     // False when anything the frame loop needs is missing.
     bool init();
@@ -41,37 +49,35 @@ public:
     // Opens the window and runs frames until it is closed or Q is pressed.
     void run();
 
-    // The scene file run opens in place of the default plate; when it cannot
-    // be opened, run says why and starts with the default plate.
+private:
     std::filesystem::path startScene;
-
-    // Replaces the grid with built-in initial condition `index` (0 to 5),
-    // sized from `nominalSize`. Any other index leaves the grid as it is.
-    void loadInitialCondition(int index, sf::Vector2u nominalSize);
-
-    // An overlay text in the application's font, size 9, regular style.
-    sf::Text makeText(sf::Color colour) const;
-
     sf::Font font;
     AppSettings settings;
     FrameRateMeter frameRateMeter;
-    // The materials the steps use: the machine's own, read at start-up, or
-    // after a scene its materials and then the machine's it does not name.
-    MaterialLibrary materials;
+    // The materials the steps use: the machine's own, or a scene's.
+    MaterialChoice materials;
     CellGrid grid;
     ConductionSolver solver;
     FieldRenderer renderer;
 
-private:
     // What the frame loop keeps from one frame to the next, besides the
     // members above. Like the window, run makes it before the first frame
     // and drops it when the loop ends.
     struct FrameLoop {
-        // The input takes the window's opening size and focus.
-        FrameLoop(const sf::Font& font, const sf::Window& window);
+        // The input takes the window's opening size and focus, and the
+        // plate is shown through the window's opening view.
+        FrameLoop(const sf::Font& font, const sf::RenderWindow& window);
 
         FrameInput input;
         UiState ui;
+        // The window's size as this frame's events left it, and the view the
+        // plate is shown through: update sets it, draw applies it to the
+        // window.
+        sf::Vector2u windowSize;
+        sf::View plateView;
+        // The cell under the pointer, mapped once a frame after the frame's
+        // loads and before it paints.
+        std::optional<GridCell> pointerCell;
         // The grid size last said, 0 x 0 before the first: an empty grid
         // has nothing to say.
         GridSize announcedSize;
@@ -111,10 +117,8 @@ private:
         // Whether the window has said that the hue ramp repeats beyond its
         // scale: once a run.
         bool hueRampRepeatsSaid = false;
-        // The title and question of the scene opened last, which S keeps,
-        // until a number key replaces its plate.
-        std::string sceneTitle;
-        std::string sceneQuestion;
+        // The title and question of the scene opened last.
+        SceneLabel sceneLabel;
     };
 
     // The overlay lines of a frame: their boxes in window pixels and the
@@ -130,42 +134,35 @@ private:
         std::size_t messageRows = 0;
     };
 
+    // Replaces the grid with built-in initial condition `index` (0 to 5),
+    // sized from `nominalSize`. Any other index leaves the grid as it is.
+    void loadInitialCondition(int index, sf::Vector2u nominalSize);
+
     // The four stages of a frame, in the order run calls them.
-    FrameRequest events(sf::RenderWindow& window, FrameInput& input);
-    void update(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request, sf::Time frameTime);
+    FrameRequest events(sf::RenderWindow& window, FrameLoop& loop);
+    void update(FrameLoop& loop, const FrameRequest& request, sf::Time frameTime);
     void draw(sf::RenderWindow& window, FrameLoop& loop, float timeStepShown);
     void display(sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
 
     // After the frame's loads and before its step: K and Shift + K, and the
     // thermometers a plate of another size leaves without cells.
-    void updateThermometers(const sf::RenderWindow& window, FrameLoop& loop, const FrameRequest& request);
+    void updateThermometers(FrameLoop& loop, const FrameRequest& request);
 
-    // S: the scene as it stands after this frame's step, and a fresh start
-    // of the solver, which the scene opened elsewhere makes too, so both go
-    // on from the same state.
-    void saveTheScene(FrameLoop& loop);
-    // Reads the scene at `path` and, when the whole file is sound, shows it
-    // as a number key shows a plate. Says one line either way; a fault
-    // changes nothing.
-    bool openScene(sf::RenderWindow& window, FrameLoop& loop, const std::filesystem::path& path);
-    // O: the scene of scenes/ after the one opened last, in name order.
-    void openNextScene(sf::RenderWindow& window, FrameLoop& loop);
-    void applyScene(sf::RenderWindow& window, FrameLoop& loop, const Scene& scene);
-    // A scene's title and question as the message, for titleFrames: on one
-    // line when they fit in the view, else the question on the row under
-    // the title.
-    void showTitle(const sf::RenderWindow& window, UiState& ui, const Scene& scene);
-    Scene currentScene(const FrameLoop& loop) const;
-    // Before a number key's plate: the machine's own materials again, the
-    // brush keeping its material where the machine has one of that name.
-    void restoreOwnMaterials(FrameLoop& loop);
+    // What a scene holds of the program (app/SceneExchange.h).
+    SceneParts sceneParts(FrameLoop& loop);
+    // Says how a scene's opening went and, when it opened, shows its plate
+    // as a number key shows one. True when it opened.
+    bool showScene(FrameLoop& loop, const SceneOpening& opening);
+    // The opened scene's title and question as the message, for
+    // titleFrames: on one row when they fit in the plate's view, else the
+    // question on the row under the title.
+    void showTitle(FrameLoop& loop);
+    // An overlay text in the application's font, size 9, regular style.
+    sf::Text makeText(sf::Color colour) const;
 
     // Says the grid's size when it is not the one last said.
     void announceGridSize(FrameLoop& loop);
 
-    // The view that shows the whole grid of the nominal size, one unit per
-    // cell.
-    void resetView(sf::RenderWindow& window, sf::Vector2u nominalSize);
     // The brush's outline round the cell under the pointer.
     void drawBrushOutline(sf::RenderWindow& window, FrameLoop& loop);
     // Sets up the frame's overlay lines without drawing them: the frame
@@ -185,11 +182,6 @@ private:
     // Every line a user's action says: to the message sink, and for a few
     // seconds in the window.
     void say(UiState& ui, const std::string& line);
-    // The temperatures every loaded table covers: the brush's range.
-    std::pair<float, float> brushRange() const;
-    // The materials read at start-up, while a scene's are in use.
-    MaterialLibrary ownMaterials;
-    bool sceneMaterialsInUse = false;
 
     // Frames a message stays in the window: 3 seconds at the frame-rate limit.
     std::uint32_t messageFrames() const { return 3 * settings.frameRateLimit; }

@@ -9,22 +9,15 @@
 #include <SFML/System/Vector2.hpp>
 
 #include "FrameInput.h"
+#include "io/ViewSettings.h"
 #include "render/ColourMap.h"
 #include "sim/CellSizes.h"
-#include "sim/PlateEditing.h"
 
-
-// What the user has set up on top of the simulation: pause, the panels, and
-// the stroke and pointer of the current frame, the colour scale and the
-// nominal size. The time step, which the keys change too, belongs to the
-// solver.
-struct UiState {
-    bool paused = false;
-    bool legendVisible = false;
-    bool helpVisible = false;
-    bool graphVisible = false;
-    // The material Ctrl + drag paints, a position in the library.
-    std::int32_t brushMaterial = 0;
+// What the user has set up on top of the simulation: the view settings a
+// scene keeps (io/ViewSettings.h), and the message, the stroke and pointer of
+// the current frame and the nominal size. The time step, which the keys
+// change too, belongs to the solver.
+struct UiState : ViewSettings {
     // The line under the probe line: the brush's material after M, or the
     // newest line a user action printed; shown for messageFrames more frames.
     std::string message;
@@ -32,22 +25,10 @@ struct UiState {
     // none.
     std::string messageBelow;
     std::uint32_t messageFrames = 0;
-    bool materialBoundariesHidden = false;
     // What this frame paints, in window pixels.
     std::optional<StrokeRequest> stroke;
     // The pixel under the pointer, while the pointer is in the window.
     std::optional<sf::Vector2i> pointer;
-    bool hueMode = true;
-    // Shows the heat ramp in place of the hue or grey ramp, which `hueMode`
-    // keeps selected for when it is cleared.
-    bool heatScale = false;
-    // The side of a cell, a position in cellSizes. It changes only how the
-    // field is read: the clock, the probe's position, the plate's size.
-    std::size_t cellSizeIndex = defaultCellSize;
-    bool clockVisible = false;
-    // What the left button paints: its temperature and the radius of every
-    // stroke.
-    Brush brush;
     // What a load sizes the plate from and the view shows: the settings' size
     // at first, then the window's size after each resize.
     sf::Vector2u nominalSize;

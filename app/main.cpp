@@ -10,10 +10,7 @@ int main(int argc, char** argv)
 {
     Message() << "Simulation console starting up.";
 
-    auto application = std::make_unique<Application>();
-    if (argc > 1) {
-        application->startScene = argv[1];
-    }
+    auto application = std::make_unique<Application>(argc > 1 ? argv[1] : "");
     bool success = false;
     if (application->init()) {
         application->run();

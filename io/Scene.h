@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ViewSettings.h"
 #include "materials/PropertyRow.h"
 #include "sim/Cell.h"
-#include "sim/CellSizes.h"
 #include "sim/PlateClock.h"
-#include "sim/PlateEditing.h"
 
 // One material of a scene: its name and its whole property table.
 struct SceneMaterial {
@@ -24,9 +22,10 @@ struct SceneThermometer {
 };
 
 // Everything that decides what the next frames show: the plate, the
-// materials its steps use, the step, the clock and what the user set up.
-// Plain data; the program converts its state to and from it.
-struct Scene {
+// materials its steps use, the step, the clock and what the user set up (the
+// view settings it holds). Plain data; the program converts its state to and
+// from it.
+struct Scene : ViewSettings {
     // What the scene is about and asks, shown when it opens; empty for none.
     std::string title;
     std::string question;
@@ -40,20 +39,7 @@ struct Scene {
     std::vector<SceneMaterial> materials;
 
     float timeStep = 0.001f;
-    std::size_t cellSizeIndex = defaultCellSize;  // a position in cellSizes
     PlateClock::State clock;
-
-    // The colour scale: hue or grey as T chose it, and the heat ramp over it.
-    bool hueMode = true;
-    bool heatScale = false;
-    std::int32_t brushMaterial = 0;
-    Brush brush;
-    bool paused = false;
-    bool legendVisible = false;
-    bool graphVisible = false;
-    bool helpVisible = false;
-    bool clockVisible = false;
-    bool materialBoundariesHidden = false;
 
     std::vector<SceneThermometer> thermometers;
 

@@ -30,6 +30,37 @@ using Json = nlohmann::ordered_json;
 constexpr const char* formatName = "pelmora-scene";
 constexpr int formatVersion = 1;
 
+// The view settings a scene keeps, in the order the file holds them after
+// the clock: each a JSON name and the member it keeps. The reader and the
+// writer both go through this table; a new setting is a row at its end. The
+// cell size, a view setting too, is written with the time step.
+struct SettingField {
+    enum class Kind {
+        Flag,
+        // true while the member is false.
+        NegatedFlag,
+        // "hue" while the member is true, else "grey".
+        HueOrGrey,
+        // {"material", "temperature", "radius"}: brushMaterial and brush.
+        Brush,
+    };
+    const char* name;
+    Kind kind;
+    bool ViewSettings::*flag;
+};
+
+const SettingField settingFields[] = {
+    {"colourScale", SettingField::Kind::HueOrGrey, &ViewSettings::hueMode},
+    {"heatScale", SettingField::Kind::Flag, &ViewSettings::heatScale},
+    {"brush", SettingField::Kind::Brush, nullptr},
+    {"paused", SettingField::Kind::Flag, &ViewSettings::paused},
+    {"legend", SettingField::Kind::Flag, &ViewSettings::legendVisible},
+    {"graph", SettingField::Kind::Flag, &ViewSettings::graphVisible},
+    {"help", SettingField::Kind::Flag, &ViewSettings::helpVisible},
+    {"clockLine", SettingField::Kind::Flag, &ViewSettings::clockVisible},
+    {"materialLines", SettingField::Kind::NegatedFlag, &ViewSettings::materialBoundariesHidden},
+};
+
 // ---- Writing ----
 
 void appendFloat(std::string& out, float value)
@@ -116,6 +147,29 @@ Json flagColumns(const Scene& scene, bool Cell::*field)
     return columnsOf(
         scene, [field](const Cell& cell) { return cell.*field; }, std::equal_to<bool>(),
         [](std::string& out, bool value) { out += value ? '1' : '0'; });
+}
+
+void writeViewSettings(const ViewSettings& settings, Json& root)
+{
+    for (const SettingField& setting : settingFields) {
+        Json& value = root[setting.name];
+        switch (setting.kind) {
+        case SettingField::Kind::Flag:
+            value = settings.*setting.flag;
+            break;
+        case SettingField::Kind::NegatedFlag:
+            value = !(settings.*setting.flag);
+            break;
+        case SettingField::Kind::HueOrGrey:
+            value = settings.*setting.flag ? "hue" : "grey";
+            break;
+        case SettingField::Kind::Brush:
+            value = {{"material", settings.brushMaterial},
+                     {"temperature", floatNumber(settings.brush.temperature)},
+                     {"radius", settings.brush.radius}};
+            break;
+        }
+    }
 }
 
 // ---- Reading ----
@@ -774,6 +828,39 @@ void readCells(const JsonTree& root, Scene& scene)
     checkTemperatureRanges(scene);
 }
 
+// The brush's material is a position in the scene's materials, read before.
+void readViewSettings(const JsonTree& root, Scene& scene)
+{
+    for (const SettingField& setting : settingFields) {
+        switch (setting.kind) {
+        case SettingField::Kind::Flag:
+            scene.*setting.flag = flag(root, setting.name);
+            break;
+        case SettingField::Kind::NegatedFlag:
+            scene.*setting.flag = !flag(root, setting.name);
+            break;
+        case SettingField::Kind::HueOrGrey: {
+            const JsonTree& scale = field(root, setting.name);
+            if (scale != "hue" && scale != "grey") {
+                fail(quoted(setting.name) + " is not \"hue\" or \"grey\"");
+            }
+            scene.*setting.flag = scale == "hue";
+            break;
+        }
+        case SettingField::Kind::Brush: {
+            const std::string where = std::string(setting.name) + ".";
+            const JsonTree& brush = objectField(root, setting.name);
+            scene.brushMaterial = static_cast<std::int32_t>(wholeNumber(
+                field(brush, "material", where), where + "material", 0, scene.materials.size() - 1));
+            scene.brush.temperature = finiteFloat(field(brush, "temperature", where), where + "temperature");
+            scene.brush.radius = static_cast<int>(wholeNumber(field(brush, "radius", where), where + "radius", 0,
+                                                              static_cast<std::size_t>(maxBrushRadius)));
+            break;
+        }
+        }
+    }
+}
+
 void readSettings(const JsonTree& root, Scene& scene)
 {
     const float timeStep = finiteFloat(field(root, "timeStep"), "timeStep");
@@ -806,26 +893,7 @@ void readSettings(const JsonTree& root, Scene& scene)
     scene.clock.shown = static_cast<int>(wholeNumber(field(clock, "shown", "clock."), "clock.shown", 0, 1));
     scene.clock.steady = flag(clock, "steady", "clock.");
 
-    const JsonTree& scale = field(root, "colourScale");
-    if (scale != "hue" && scale != "grey") {
-        fail(quoted("colourScale") + " is not \"hue\" or \"grey\"");
-    }
-    scene.hueMode = scale == "hue";
-    scene.heatScale = flag(root, "heatScale");
-
-    const JsonTree& brush = objectField(root, "brush");
-    scene.brushMaterial = static_cast<std::int32_t>(
-        wholeNumber(field(brush, "material", "brush."), "brush.material", 0, scene.materials.size() - 1));
-    scene.brush.temperature = finiteFloat(field(brush, "temperature", "brush."), "brush.temperature");
-    scene.brush.radius = static_cast<int>(
-        wholeNumber(field(brush, "radius", "brush."), "brush.radius", 0, static_cast<std::size_t>(maxBrushRadius)));
-
-    scene.paused = flag(root, "paused");
-    scene.legendVisible = flag(root, "legend");
-    scene.graphVisible = flag(root, "graph");
-    scene.helpVisible = flag(root, "help");
-    scene.clockVisible = flag(root, "clockLine");
-    scene.materialBoundariesHidden = !flag(root, "materialLines");
+    readViewSettings(root, scene);
 }
 
 void readThermometers(const JsonTree& root, Scene& scene)
@@ -990,17 +1058,7 @@ std::string writeScene(const Scene& scene)
     root["clock"] = {{"stepUnits", {scene.clock.stepUnits[0], scene.clock.stepUnits[1]}},
                      {"shown", scene.clock.shown},
                      {"steady", scene.clock.steady}};
-    root["colourScale"] = scene.hueMode ? "hue" : "grey";
-    root["heatScale"] = scene.heatScale;
-    root["brush"] = {{"material", scene.brushMaterial},
-                     {"temperature", floatNumber(scene.brush.temperature)},
-                     {"radius", scene.brush.radius}};
-    root["paused"] = scene.paused;
-    root["legend"] = scene.legendVisible;
-    root["graph"] = scene.graphVisible;
-    root["help"] = scene.helpVisible;
-    root["clockLine"] = scene.clockVisible;
-    root["materialLines"] = !scene.materialBoundariesHidden;
+    writeViewSettings(scene, root);
     Json thermometers = Json::array();
     for (const SceneThermometer& thermometer : scene.thermometers) {
         thermometers.push_back(

@@ -1,4 +1,5 @@
-// The probe: which cell a position falls on, and the line that shows it.
+// The probe: which cell a position or a pixel falls on, the plate's views,
+// and the line that shows the cell.
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -104,6 +105,76 @@ TEST(PointedCell, NoneOnAGridWithoutCells)
 {
     EXPECT_FALSE(cellAt({0.0f, 0.0f}, CellGrid()).has_value());
     EXPECT_FALSE(cellAt({0.5f, 0.5f}, CellGrid(66)).has_value());
+}
+
+// A pixel of the window maps through the plate's view to the cell its centre
+// shows; on a grid of 100 columns of 50 cells.
+struct PixelCase {
+    const char* name;
+    sf::FloatRect view;
+    sf::Vector2u window;
+    sf::Vector2i pixel;
+    Found expected;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PointedPixel : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(PointedPixel, IsTheCellItsCentreShows)
+{
+    const PixelCase& c = GetParam();
+    const CellGrid grid(100, std::vector<Cell>(50));
+    const std::optional<GridCell> cell = cellUnder(sf::View(c.view), c.window, c.pixel, grid);
+    ASSERT_EQ(cell.has_value(), c.expected.has_value());
+    if (cell) {
+        EXPECT_EQ(cell->column, c.expected->first);
+        EXPECT_EQ(cell->row, c.expected->second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PointedPixel,
+    ::testing::Values(
+        // One pixel a cell: pixel (7, 3) shows [7, 8) x [3, 4).
+        PixelCase{"OnePixelACell", {0, 0, 100, 50}, {100, 50}, {7, 3}, Found({7, 3})},
+        // Two pixels a cell (a window grown to twice the view): (3, 5)'s
+        // centre is at (1.75, 2.75).
+        PixelCase{"TwoPixelsACell", {0, 0, 100, 50}, {200, 100}, {3, 5}, Found({1, 2})},
+        // Two cells a pixel: (3, 1) covers [6, 8) x [2, 4), its centre (7, 3);
+        // its corner would give (6, 2).
+        PixelCase{"TwoCellsAPixel", {0, 0, 200, 100}, {100, 50}, {3, 1}, Found({7, 3})},
+        // A view that begins at (10, 20): the top-left pixel shows (10.5, 20.5).
+        PixelCase{"ShiftedView", {10, 20, 100, 50}, {100, 50}, {0, 0}, Found({10, 20})},
+        // The last pixel of a 99-pixel window over 100 columns centres on
+        // 98.5 x 100 / 99 = 99.49: the last column.
+        PixelCase{"LastPixelOfAWiderView", {0, 0, 100, 50}, {99, 50}, {98, 49}, Found({99, 49})},
+        // Beyond the grid's last column, and left of the window.
+        PixelCase{"BeyondTheGrid", {0, 0, 200, 100}, {200, 100}, {100, 10}, std::nullopt},
+        PixelCase{"LeftOfTheWindow", {0, 0, 100, 50}, {100, 50}, {-1, 10}, std::nullopt}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+// A number key's view is a third of the nominal size; an opened scene's is
+// that view when its grid has those cells, else the whole grid.
+TEST(PlateView, NominalOrTheWholeGrid)
+{
+    const sf::View nominal = nominalView({1366, 768});
+    EXPECT_EQ(nominal.getSize(), sf::Vector2f(1366.0f / 3.0f, 256.0f));
+    EXPECT_EQ(nominal.getCenter(), sf::Vector2f(1366.0f / 6.0f, 128.0f));
+
+    const sf::View sameCells = sceneView(GridSize{455, 256}, {1366, 768});
+    EXPECT_EQ(sameCells.getSize(), nominal.getSize());
+    EXPECT_EQ(sameCells.getCenter(), nominal.getCenter());
+
+    for (const GridSize size : {GridSize{100, 256}, GridSize{455, 40}}) {
+        const sf::View whole = sceneView(size, {1366, 768});
+        EXPECT_EQ(whole.getSize(), sf::Vector2f(static_cast<float>(size.columns), static_cast<float>(size.rows)));
+        EXPECT_EQ(whole.getCenter(),
+                  sf::Vector2f(static_cast<float>(size.columns) / 2.0f, static_cast<float>(size.rows) / 2.0f));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -42,6 +43,17 @@ std::uint32_t bitsOf(float value)
     return bits;
 }
 
+// A scene's view settings as the file writes them, every other field left
+// empty: each setting a field of its own, a float in its shortest form that
+// reads back as itself, so two texts are equal only where every setting is,
+// bit for bit.
+std::string viewSettingsText(const ViewSettings& settings)
+{
+    Scene scene;
+    static_cast<ViewSettings&>(scene) = settings;
+    return writeScene(scene);
+}
+
 // Every field of two scenes, floats compared by their bits.
 void expectSameScene(const Scene& expected, const Scene& actual)
 {
@@ -75,21 +87,10 @@ void expectSameScene(const Scene& expected, const Scene& actual)
         }
     }
     EXPECT_EQ(bitsOf(actual.timeStep), bitsOf(expected.timeStep)) << actual.timeStep;
-    EXPECT_EQ(actual.cellSizeIndex, expected.cellSizeIndex);
     EXPECT_EQ(actual.clock.stepUnits, expected.clock.stepUnits);
     EXPECT_EQ(actual.clock.shown, expected.clock.shown);
     EXPECT_EQ(actual.clock.steady, expected.clock.steady);
-    EXPECT_EQ(actual.hueMode, expected.hueMode);
-    EXPECT_EQ(actual.heatScale, expected.heatScale);
-    EXPECT_EQ(actual.brushMaterial, expected.brushMaterial);
-    EXPECT_EQ(bitsOf(actual.brush.temperature), bitsOf(expected.brush.temperature));
-    EXPECT_EQ(actual.brush.radius, expected.brush.radius);
-    EXPECT_EQ(actual.paused, expected.paused);
-    EXPECT_EQ(actual.legendVisible, expected.legendVisible);
-    EXPECT_EQ(actual.graphVisible, expected.graphVisible);
-    EXPECT_EQ(actual.helpVisible, expected.helpVisible);
-    EXPECT_EQ(actual.clockVisible, expected.clockVisible);
-    EXPECT_EQ(actual.materialBoundariesHidden, expected.materialBoundariesHidden);
+    EXPECT_EQ(viewSettingsText(actual), viewSettingsText(expected));
     ASSERT_EQ(actual.thermometers.size(), expected.thermometers.size());
     for (std::size_t t = 0; t < expected.thermometers.size(); ++t) {
         EXPECT_EQ(actual.thermometers[t].number, expected.thermometers[t].number);
@@ -245,6 +246,27 @@ TEST(SceneFile, RandomFloatsComeBackAsThemselves)
         ASSERT_TRUE(reading.scene) << reading.fault;
         ASSERT_NO_FATAL_FAILURE(expectSameScene(scene, *reading.scene));
     }
+}
+
+// The lessons were written by the program: read and written again, each comes
+// back byte for byte, so the writer's fields, their order and their numbers'
+// forms stay as the files already saved have them.
+TEST(SceneFile, TheLessonsWriteBackByteForByte)
+{
+    std::size_t lessons = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PELMORA_SCENES)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const SceneReading reading = readScene(text.str());
+        ASSERT_TRUE(reading.scene) << entry.path() << ": " << reading.fault;
+        EXPECT_TRUE(writeScene(*reading.scene) == text.str()) << entry.path();
+        ++lessons;
+    }
+    EXPECT_EQ(lessons, 4u);
 }
 
 // Each case changes one thing in the seed file. No case gives a scene.

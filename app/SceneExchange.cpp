@@ -45,7 +45,7 @@ void applyScene(const Scene& scene, const SceneParts& parts)
     grid.assign(scene.columns, CellGrid::Column(scene.rows));
     for (std::size_t i = 0; i < scene.columns; ++i) {
         for (std::size_t j = 0; j < scene.rows; ++j) {
-            grid[i][j] = scene.cell(i, j);
+            grid.setCell(i, j, scene.cell(i, j));
         }
     }
     parts.solver.setTimeStep(scene.timeStep);

@@ -76,9 +76,12 @@ radius() {
     if (($1 < brush_radius)); then presses bracketleft $((brush_radius - $1)); fi
     brush_radius=$1
 }
-# The brush's temperature from 300 K (the start) to $1, 5 K a wheel notch.
+# The brush's temperature from 300 K (the start) to $1, 5 K a wheel notch,
+# turned with the pointer over the window (the wheel turns the window under
+# it).
 brush_temperature() {
     local notches=$((($1 - brush_kelvin) / 5)) i
+    point 227 128
     for ((i = 0; i < ${notches#-}; ++i)); do
         if ((notches > 0)); then xdotool click 4; else xdotool click 5; fi
         wait_frames 2
@@ -186,28 +189,28 @@ cold_block() {
 }
 
 # 01: a composite wall. Every cell free at 250 K (every edge insulating, so
-# the field depends on x alone), columns 0 to 99 fixed at 200 K, copper up
+# the field depends on x alone), columns 0 to 199 fixed at 200 K, copper up
 # to column 349 (the cold cells too, so that no line marks a change of
-# material among them), steel from 350 on, columns 370 to 454 fixed at
+# material among them), steel from 350 on, columns 365 to 454 fixed at
 # 300 K. Thermometers in the middle of the copper and either side of the
 # interface, on rows of their own so that their labels stand apart.
 lesson_01() {
     start 01
     press 2
     uniform 250
-    columns 3 "" 20 61 79
+    columns 3 "" 20 61 102 143 179
     material Steel
     columns 1 ctrl 370 411 434
     material Copper
     columns 1 ctrl 20 61 102 143 184 225 266 307 329
     brush_temperature 300
-    columns 1 "" 390 431 434
-    pin 225 128
+    columns 1 "" 385 426 434
+    pin 274 128
     pin 347 100
     pin 352 156
     press Down
     save_scene 01-composite-wall "A composite wall: copper and stainless steel in series" \
-        "Where does the temperature fall most: across 250 mm of copper or 20 mm of steel?"
+        "Where does the temperature fall most: across 150 mm of copper or 15 mm of steel?"
     press space
     wait_frames 400
     save_picture 01-composite-wall

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -163,6 +164,8 @@ protected:
         const double last = readings.rows[readings.rows.size() - 1][index];
         const double before = readings.rows[readings.rows.size() - 2][index];
         EXPECT_NEAR(last, before, 0.005) << "the thermometer at " << cell << " still moves";
+        // For whoever quotes the lesson's readings.
+        std::cout << "settled reading at " << cell << ": " << before << ", " << last << " K\n";
         return {before, last};
     }
 
@@ -190,9 +193,9 @@ protected:
     std::optional<CountedProgram> program;
 };
 
-// Copper (cold side, from the fixed cells ending at column 99 to the face
+// Copper (cold side, from the fixed cells ending at column 199 to the face
 // between columns 349 and 350) and steel (to the cells fixed at 300 K from
-// column 370) in series. With k linear in T the heat flux q is
+// column 365) in series. With k linear in T the heat flux q is
 // (K(Ti) - K(200 K)) / L_copper = (K(300 K) - K(Ti)) / L_steel, K the integral
 // of k: the series-resistance formula with each layer's k at its mean
 // temperature. The cells solve a discrete version of it: each cell's
@@ -201,14 +204,14 @@ protected:
 // residual of 2^-23 of the right-hand side, which on these nearly singular
 // systems leaves a few hundredths of a kelvin. 0.1 K allows both and still
 // tells the tables' k(T) from a k taken at 250 K for both layers (the
-// interface 0.35 K lower).
+// interface 0.18 K lower).
 TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
 {
     ASSERT_NO_FATAL_FAILURE(open("01-composite-wall"));
     ASSERT_NO_FATAL_FAILURE(settle());
     const Readings readings = exportReadings();
 
-    const double cold = 99.0, face = 349.5, hot = 370.0;
+    const double cold = 199.0, face = 349.5, hot = 365.0;
     const double copperLength = face - cold, steelLength = hot - face;
     const double interface = rootOf(
         [&](double t) {
@@ -223,11 +226,11 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
         return rootOf([&](double t) { return steelK.integral(t) - (steelK.integral(300.0) - flux * (hot - x)); },
                       200.0, 300.0);
     };
-    EXPECT_NEAR(interface, 229.51, 0.01) << "the README's number";
+    EXPECT_NEAR(interface, 224.88, 0.01) << "the README's number";
     const struct {
         int column;
         int row;
-    } thermometers[] = {{225, 128}, {347, 100}, {352, 156}};
+    } thermometers[] = {{274, 128}, {347, 100}, {352, 156}};
     for (const auto& at : thermometers) {
         const std::string cell = std::to_string(at.column) + " " + std::to_string(at.row);
         for (const double reading : settledReadings(readings, cell)) {
@@ -355,6 +358,7 @@ TEST_F(Lesson, MiddleReachesHalfwayWhenTheClockSaysAndTheInsulatedEdgeMirrorsIt)
                 break;
             }
         }
+        std::cout << "sequence " << sequence << " reaches 275 K at t = " << crossing << " s\n";
         EXPECT_GE(crossing, earliest) << "sequence " << sequence;
         EXPECT_LE(crossing, latest) << "sequence " << sequence;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -265,6 +266,51 @@ TEST(SceneFile, TheLessonsWriteBackByteForByte)
         ASSERT_TRUE(reading.scene) << entry.path() << ": " << reading.fault;
         EXPECT_TRUE(writeScene(*reading.scene) == text.str()) << entry.path();
         ++lessons;
+    }
+    EXPECT_EQ(lessons, 4u);
+}
+
+// What a lesson shows must not lie under the window's text lines (the frame
+// rate, time step, probe and message lines fill the top left, about 62 rows
+// down and 270 columns across on the opening 455 x 256 window), its free
+// cells start at one temperature (a random field behind the lines cannot be
+// read), and it says what it is about. The composite wall's steel, the layer
+// whose bend the lesson is about, is at least 15 cells across.
+TEST(SceneFile, TheLessonsAreClearOfTheLinesStartEvenAndSayWhatTheyAsk)
+{
+    std::size_t lessons = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PELMORA_SCENES)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        const SceneReading reading = readSceneFile(entry.path());
+        ASSERT_TRUE(reading.scene) << entry.path() << ": " << reading.fault;
+        const Scene& scene = *reading.scene;
+        const std::string name = entry.path().filename().string();
+        ++lessons;
+        EXPECT_FALSE(scene.title.empty()) << name;
+        EXPECT_FALSE(scene.question.empty()) << name;
+        for (const SceneThermometer& thermometer : scene.thermometers) {
+            EXPECT_TRUE(thermometer.row >= 65 || thermometer.column >= 300)
+                << name << ": thermometer " << thermometer.number << " under the text lines";
+        }
+        std::optional<float> start;
+        bool even = true;
+        for (const Cell& cell : scene.cells) {
+            if (!cell.fixedTemperature) {
+                even = even && (!start || cell.temperature == *start);
+                start = start.value_or(cell.temperature);
+            }
+        }
+        EXPECT_TRUE(even) << name << ": its free cells start at different temperatures";
+        if (name == "01-composite-wall.json") {
+            std::size_t steel = 0;
+            for (std::size_t column = 0; column < scene.columns; ++column) {
+                const Cell& cell = scene.cell(column, scene.rows / 2);
+                steel += !cell.fixedTemperature && scene.materials[cell.materialIndex].name == "Stainless steel";
+            }
+            EXPECT_GE(steel, 15u) << "free steel cells across the middle row";
+        }
     }
     EXPECT_EQ(lessons, 4u);
 }

@@ -15,19 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "ScratchDirectory.h"
+#include "TextFiles.h"
 #include "io/SceneFile.h"
 
 namespace {
 
 using pelmora::testing::ScratchDirectory;
 
-std::string tinySceneText()
-{
-    std::ifstream file(PELMORA_SCENE_SEED, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string tinySceneText() { return pelmora::testing::fileText(PELMORA_SCENE_SEED); }
 
 std::uint32_t bitsOf(float value)
 {

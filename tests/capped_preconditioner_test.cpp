@@ -14,23 +14,22 @@ namespace {
 
 using pelmora::testing::AssembledSystem;
 using pelmora::testing::assembledSystem;
+using pelmora::testing::ReferenceSolve;
+using pelmora::testing::referenceSolve;
 using pelmora::testing::sameBits;
 
 using pelmora::testing::stepTolerance;
 
-using Reference = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>>;
 using Capped = Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, CappedJacobiPreconditioner>;
 
 class IterationCap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reference.setTolerance(stepTolerance);
-        reference.setMaxIterations(system.matrix.rows());
-        reference.compute(system.matrix);
-        expected = reference.solveWithGuess(system.rhs, system.guess);
-        ASSERT_EQ(reference.info(), Eigen::Success);
-        needed = reference.iterations();
+        const ReferenceSolve reference = referenceSolve(system.matrix, system.rhs, system.guess);
+        ASSERT_EQ(reference.info, Eigen::Success);
+        expected = reference.solution;
+        needed = reference.iterations;
         ASSERT_GT(needed, 10);
 
         capped.setTolerance(stepTolerance);
@@ -41,7 +40,6 @@ protected:
     // FixedLeftEdge at time step 0 on 20 x 15 cells: the steady state, which
     // BiCGSTAB reaches only in tens of iterations.
     const AssembledSystem system = assembledSystem(1, 60, 45, 0.0f);
-    Reference reference;
     Capped capped;
     Eigen::VectorXf expected;
     long long needed = 0;
@@ -72,16 +70,16 @@ TEST_F(IterationCap, EndsASolveOnlyWhenItNeedsMore)
 TEST_F(IterationCap, CountsOverAttempts)
 {
     constexpr int perAttempt = 4;
-    reference.setMaxIterations(perAttempt);
     capped.setMaxIterations(perAttempt);
     capped.preconditioner().startCount(3 * perAttempt - 1);
     Eigen::VectorXf expectedGuess = system.guess;
     Eigen::VectorXf guess = system.guess;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        expectedGuess = reference.solveWithGuess(system.rhs, Eigen::VectorXf(expectedGuess));
+        const ReferenceSolve reference = referenceSolve(system.matrix, system.rhs, expectedGuess, perAttempt);
+        expectedGuess = reference.solution;
         guess = capped.solveWithGuess(system.rhs, Eigen::VectorXf(guess));
-        ASSERT_EQ(reference.info(), Eigen::NoConvergence);
+        ASSERT_EQ(reference.info, Eigen::NoConvergence);
         EXPECT_EQ(capped.info(), Eigen::NoConvergence);
         EXPECT_FALSE(capped.preconditioner().capReached());
         EXPECT_TRUE(sameBits(guess, expectedGuess));

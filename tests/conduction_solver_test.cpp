@@ -20,10 +20,15 @@
 namespace {
 
 using pelmora::testing::everyCell;
+using pelmora::testing::denseSolution;
 using pelmora::testing::initialCondition;
+using pelmora::testing::largestDeviation;
+using pelmora::testing::ReferenceSolve;
+using pelmora::testing::referenceSolve;
 using pelmora::testing::sameCell;
 using pelmora::testing::editCell;
 using pelmora::testing::setCellAt;
+using pelmora::testing::temperatureRange;
 using pelmora::testing::uniformGrid;
 using pelmora::testing::ScratchDirectory;
 
@@ -117,20 +122,6 @@ TEST_F(InsulatorRows, DiagonalAndRightHandSideFromTheShippedTable)
     ASSERT_EQ(solver.unknowns(), 1);
     EXPECT_NEAR(solver.systemMatrix().coeff(0, 0), 10.7251266f, 1e-5f);
     EXPECT_NEAR(solver.rightHandSide()[0], 2534.03038f, 1e-3f);
-}
-
-// The lowest and highest temperature on the grid.
-std::pair<float, float> temperatureRange(const CellGrid& grid)
-{
-    float lowest = std::numeric_limits<float>::max();
-    float highest = std::numeric_limits<float>::lowest();
-    for (const auto& column : grid) {
-        for (const Cell& cell : column) {
-            lowest = std::min(lowest, cell.temperature);
-            highest = std::max(highest, cell.temperature);
-        }
-    }
-    return {lowest, highest};
 }
 
 struct SteadyStateCase {
@@ -430,27 +421,6 @@ TEST(Step, OutOfRangeTemperaturesReportEachLookupOfEachCellEveryStep)
 
 
 // The assembled system solved independently: dense LU in double precision.
-Eigen::VectorXd denseSolution(const ConductionSolver& solver)
-{
-    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
-    return dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
-}
-
-// The largest difference between the free cells' temperatures and `expected`.
-double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, const Eigen::VectorXd& expected)
-{
-    double deviation = 0.0;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        for (std::size_t j = 0; j < grid[i].size(); ++j) {
-            const std::int32_t p = solver.numbering()[i][j];
-            if (p != -1) {
-                deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
-            }
-        }
-    }
-    return deviation;
-}
-
 // FixedLeftEdge on 20 x 15 cells: its edge insulators double some entries,
 // and halving their rows makes the matrix symmetric.
 CellGrid fixedLeftEdge()
@@ -550,14 +520,11 @@ TEST(BiCGSTAB, CountsItsIterationsWithoutChangingItsResult)
     const Eigen::VectorXf guess = solver.currentSolution();
     ASSERT_TRUE(solver.solve());
 
-    Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-    reference.setTolerance(1.1920929e-07f);
-    reference.compute(solver.systemMatrix());
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
-    ASSERT_EQ(reference.info(), Eigen::Success);
+    const ReferenceSolve reference = referenceSolve(solver.systemMatrix(), solver.rightHandSide(), guess);
+    ASSERT_EQ(reference.info, Eigen::Success);
     EXPECT_EQ(solver.lastStep().attempts, 1);
-    EXPECT_EQ(solver.lastStep().iterations, reference.iterations());
-    EXPECT_TRUE(solver.currentSolution() == expected);
+    EXPECT_EQ(solver.lastStep().iterations, reference.iterations);
+    EXPECT_TRUE(solver.currentSolution() == reference.solution);
 }
 
 // At a time step of 1e-7, s is about 1e-6, and the single-precision diagonal

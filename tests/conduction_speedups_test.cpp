@@ -4,7 +4,6 @@
 // products on several threads.
 #include <string>
 
-#include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseLU>
 
 #include <Eigen/Dense>
@@ -23,7 +22,8 @@ using pelmora::testing::initialCondition;
 using pelmora::testing::sameBits;
 
 using pelmora::testing::aluminium;
-using pelmora::testing::stepTolerance;
+using pelmora::testing::ReferenceSolve;
+using pelmora::testing::referenceSolve;
 
 // The step's system solved from scratch, independently of the fallback's
 // scaling and reuse: sparse LU in double precision.
@@ -200,18 +200,14 @@ TEST(StepIterationCap, LeavesEigensOwnSolveAloneUpToTheCap)
     solver.buildMatrix();
     const Eigen::VectorXf guess = solver.currentSolution();
 
-    Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-    reference.setTolerance(stepTolerance);
-    reference.setMaxIterations(solver.unknowns());
-    reference.compute(solver.systemMatrix());
-    const Eigen::VectorXf expected = reference.solveWithGuess(solver.rightHandSide(), guess);
-    ASSERT_EQ(reference.info(), Eigen::Success);
-    const long long needed = reference.iterations();
+    const ReferenceSolve reference = referenceSolve(solver.systemMatrix(), solver.rightHandSide(), guess);
+    ASSERT_EQ(reference.info, Eigen::Success);
+    const long long needed = reference.iterations;
 
     ASSERT_TRUE(solver.solve(needed));
     EXPECT_EQ(solver.lastStep().attempts, 1);
     EXPECT_EQ(solver.lastStep().iterations, needed);
-    EXPECT_TRUE(sameBits(solver.currentSolution(), expected));
+    EXPECT_TRUE(sameBits(solver.currentSolution(), reference.solution));
 
     solver.startFrom(guess);
     EXPECT_FALSE(solver.solve(needed - 1));
@@ -238,23 +234,20 @@ TEST_P(StepThreads, BiCGSTABFramesAreEigensOwnSolve)
             solver.step(grid, aluminium());
             ASSERT_TRUE(solver.lastStep().converged);
 
-            // The same frame's system, assembled afresh and solved by Eigen.
-            Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-            reference.setTolerance(stepTolerance);
-            reference.setMaxIterations(solver.unknowns());
-            reference.compute(solver.systemMatrix());
-            Eigen::VectorXf expected(solver.unknowns());
+            // The same frame's system, solved by Eigen from the temperatures
+            // before the step.
+            Eigen::VectorXf guess(solver.unknowns());
             for (std::size_t i = 0; i < grid.size(); ++i) {
                 for (std::size_t j = 0; j < grid[i].size(); ++j) {
                     const std::int32_t p = solver.numbering()[i][j];
                     if (p != -1) {
-                        expected[p] = grid[i][j].previousTemperature;
+                        guess[p] = grid[i][j].previousTemperature;
                     }
                 }
             }
-            expected = reference.solveWithGuess(solver.rightHandSide(), Eigen::VectorXf(expected));
-            EXPECT_EQ(reference.iterations(), solver.lastStep().iterations);
-            EXPECT_TRUE(sameBits(solver.currentSolution(), expected)) << "frame " << frame;
+            const ReferenceSolve reference = referenceSolve(solver.systemMatrix(), solver.rightHandSide(), guess);
+            EXPECT_EQ(reference.iterations, solver.lastStep().iterations);
+            EXPECT_TRUE(sameBits(solver.currentSolution(), reference.solution)) << "frame " << frame;
         }
     }
 }

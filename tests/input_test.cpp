@@ -39,8 +39,6 @@ class KeyboardAndPointer : public ProgramFixture {
 protected:
     void TearDown() override { std::system("xdotool keyup Up mouseup 1 2>/dev/null"); }
 
-    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
-
     // One xdotool command: each key is down for well under a millisecond,
     // almost always between two frames' readings of the keyboard, and up for
     // 5 ms before the next (SFML takes a release and a press of the same key
@@ -87,7 +85,7 @@ TEST_F(KeyboardAndPointer, KeysTypedIntoAnotherWindowDoNothingUntilTheFocusRetur
     focusOn(otherId);
 
     for (const char* key : {"q", "3", "Up", "t"}) {
-        ASSERT_TRUE(program->press(key).has_value()) << "the program stopped after " << key;
+        ASSERT_NO_FATAL_FAILURE(press(key));
     }
     ASSERT_TRUE(program->keyDown("Up"));
     focusOn((*program)->window());
@@ -150,7 +148,7 @@ TEST_F(KeyboardAndPointer, AZigzagWithinOneFramePaintsEveryCorner)
         for (const sf::Vector2i& corner : corners) {
             zigzag.push_back(corner + sf::Vector2i(attempt * 250, 0));
         }
-        ASSERT_TRUE(program->movePointer(zigzag[0].x, zigzag[0].y));
+        ASSERT_NO_FATAL_FAILURE(movePointer(zigzag[0].x, zigzag[0].y));
         ASSERT_TRUE(program->buttonDown(1));
         const std::uint64_t before = program->frames();
         ASSERT_EQ(std::system(("xdotool" + moveTo(zigzag[1]) + moveTo(zigzag[2]) + moveTo(zigzag[3])).c_str()), 0);
@@ -159,7 +157,7 @@ TEST_F(KeyboardAndPointer, AZigzagWithinOneFramePaintsEveryCorner)
         if (!withinOneFrame) {
             continue;
         }
-        ASSERT_TRUE(program->movePointer(5000, 5000));
+        ASSERT_NO_FATAL_FAILURE(movePointer(5000, 5000));
         const sf::Image image = (*program)->screenshot();
         for (std::size_t corner = 0; corner < zigzag.size(); ++corner) {
             const sf::Vector2i at = zigzag[corner];

@@ -95,23 +95,10 @@ protected:
         std::system("xdotool keyup shift keyup ctrl mouseup 1 mouseup 3 2>/dev/null");
     }
 
-    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
-    void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
-
-    // Button down at `from`, one jump to `to` (between two frames: a fast
-    // stroke), button up; with Shift held throughout when asked.
+    // A fast stroke (dragPointer), with Shift held throughout when asked.
     void stroke(int button, bool shift, sf::Vector2i from, sf::Vector2i to)
     {
-        if (shift) {
-            ASSERT_TRUE(program->keyDown("shift"));
-        }
-        ASSERT_NO_FATAL_FAILURE(movePointer(from.x, from.y));
-        ASSERT_TRUE(program->buttonDown(button));
-        ASSERT_NO_FATAL_FAILURE(movePointer(to.x, to.y));
-        ASSERT_TRUE(program->buttonUp(button));
-        if (shift) {
-            ASSERT_TRUE(program->keyUp("shift"));
-        }
+        dragPointer(*program, button, from, to, shift ? "shift" : "");
     }
 
     // The pointer to the screen's far corner (the server clamps it there),
@@ -760,12 +747,7 @@ const sf::Color boundaryShade(32, 32, 32);
 class MaterialPainting : public InteractiveProgram {
 protected:
     // Ctrl + left button from `from` to `to`: paints the brush's material.
-    void materialStroke(sf::Vector2i from, sf::Vector2i to)
-    {
-        ASSERT_TRUE(program->keyDown("ctrl"));
-        ASSERT_NO_FATAL_FAILURE(stroke(1, false, from, to));
-        ASSERT_TRUE(program->keyUp("ctrl"));
-    }
+    void materialStroke(sf::Vector2i from, sf::Vector2i to) { dragPointer(*program, 1, from, to, "ctrl"); }
 };
 
 // HotBlock's bottom edge is fixed at 200: copper painted along it keeps that

@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +20,9 @@
 
 #include "CountedProgram.h"
 #include "HeldDisplayConnection.h"
+#include "ProgramFixture.h"
 #include "ScratchDirectory.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -58,51 +58,6 @@ double rootOf(const std::function<double(double)>& f, double low, double high)
     return (low + high) / 2.0;
 }
 
-// ---- The thermometers' export.
-
-struct Readings {
-    std::vector<std::string> header;
-    std::vector<std::vector<double>> rows;  // an empty field reads NaN
-
-    std::size_t column(const std::string& start) const
-    {
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (header[i].rfind(start, 0) == 0) {
-                return i;
-            }
-        }
-        ADD_FAILURE() << "no column " << start;
-        return 0;
-    }
-};
-
-Readings readExport(const fs::path& path)
-{
-    Readings readings;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::stringstream stream(line);
-        for (std::string field; std::getline(stream, field, ',');) {
-            fields.push_back(field);
-        }
-        if (readings.header.empty()) {
-            readings.header = fields;
-            continue;
-        }
-        std::vector<double> values;
-        for (const std::string& field : fields) {
-            values.push_back(field.empty() ? std::numeric_limits<double>::quiet_NaN() : std::stod(field));
-        }
-        readings.rows.push_back(values);
-    }
-    return readings;
-}
-
 class Lesson : public ::testing::Test {
 protected:
     // Opens scenes/<name>.json as `pelmora <name>.json` from a scratch
@@ -121,12 +76,7 @@ protected:
         ASSERT_TRUE(program->waitFrames(2));
     }
 
-    void press(const std::string& key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key;
-        }
-    }
+    void press(const std::string& key, int times = 1) { pressKey(*program, key, times); }
 
     // Every lesson opens paused: Space starts it.
     void run(std::uint64_t frames)
@@ -145,16 +95,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(run(30));
     }
 
-    Readings exportReadings()
+    ThermometerReadings exportReadings()
     {
         press("e");
         EXPECT_TRUE((*program)->waitForOutput("pelmora-thermometers-1.csv", 20s)) << (*program)->standardOutput();
-        return readExport(directory.path() / "pelmora-thermometers-1.csv");
+        return readThermometerReadings(directory.path() / "pelmora-thermometers-1.csv");
     }
 
     // The last reading of the thermometer at (column, row) in each of the two
     // interleaved sequences, which must agree: the field has settled.
-    std::vector<double> settledReadings(const Readings& readings, const std::string& cell)
+    std::vector<double> settledReadings(const ThermometerReadings& readings, const std::string& cell)
     {
         const std::size_t index = findThermometer(readings, cell);
         if (readings.rows.size() < 2 || index == 0) {
@@ -169,7 +119,7 @@ protected:
         return {before, last};
     }
 
-    static std::size_t findThermometer(const Readings& readings, const std::string& cell)
+    static std::size_t findThermometer(const ThermometerReadings& readings, const std::string& cell)
     {
         for (std::size_t i = 0; i < readings.header.size(); ++i) {
             const std::string& name = readings.header[i];
@@ -209,7 +159,7 @@ TEST_F(Lesson, CompositeWallFollowsTheSeriesFormula)
 {
     ASSERT_NO_FATAL_FAILURE(open("01-composite-wall"));
     ASSERT_NO_FATAL_FAILURE(settle());
-    const Readings readings = exportReadings();
+    const ThermometerReadings readings = exportReadings();
 
     const double cold = 199.0, face = 349.5, hot = 365.0;
     const double copperLength = face - cold, steelLength = hot - face;
@@ -256,7 +206,7 @@ TEST_F(Lesson, HeatSpreaderCarriesTheSpotAlongItsDecayLength)
 {
     ASSERT_NO_FATAL_FAILURE(open("02-heat-spreader"));
     ASSERT_NO_FATAL_FAILURE(settle());
-    const Readings readings = exportReadings();
+    const ThermometerReadings readings = exportReadings();
 
     const auto rise = [&](const std::string& cell) {
         const std::vector<double> values = settledReadings(readings, cell);
@@ -292,7 +242,7 @@ TEST_F(Lesson, InsulatedEdgeTakesNoHeatAndTheFixedOneTakesItAll)
 {
     ASSERT_NO_FATAL_FAILURE(open("03-insulated-edge"));
     ASSERT_NO_FATAL_FAILURE(settle());
-    const Readings readings = exportReadings();
+    const ThermometerReadings readings = exportReadings();
 
     const struct {
         const char* cell;
@@ -339,7 +289,7 @@ TEST_F(Lesson, MiddleReachesHalfwayWhenTheClockSaysAndTheInsulatedEdgeMirrorsIt)
     const double latest = halfwayTime(237.0, 903.0, 2.702);                                     // at 300 K
     // 2 frames per step of each sequence, and a few steps beyond.
     ASSERT_NO_FATAL_FAILURE(run(static_cast<std::uint64_t>(2.0 * latest / tau) + 12));
-    const Readings readings = exportReadings();
+    const ThermometerReadings readings = exportReadings();
 
     const std::size_t time = readings.column("t [s]");
     const std::size_t middle = findThermometer(readings, "200 128");

@@ -24,6 +24,8 @@
 namespace {
 
 using pelmora::testing::initialCondition;
+using pelmora::testing::ReferenceSolve;
+using pelmora::testing::referenceSolve;
 using pelmora::testing::sameBits;
 using pelmora::testing::sameCell;
 using pelmora::testing::ScratchDirectory;
@@ -296,11 +298,9 @@ TEST_P(OneMaterialPlate, StepsBitForBitAsThePlainStencil)
         // The step's solve is Eigen's BiCGSTAB, bit for bit, when its first
         // attempt converges.
         ASSERT_TRUE(solver.lastStep().converged && solver.lastStep().attempts == 1) << "step " << stepNumber;
-        Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> bicgstab;
-        bicgstab.setTolerance(pelmora::testing::stepTolerance);
-        bicgstab.compute(matrix);
-        const Eigen::VectorXf solution = bicgstab.solveWithGuess(rhs, start);
-        ASSERT_EQ(bicgstab.info(), Eigen::Success);
+        const ReferenceSolve bicgstab = referenceSolve(matrix, rhs, start);
+        ASSERT_EQ(bicgstab.info, Eigen::Success);
+        const Eigen::VectorXf& solution = bicgstab.solution;
         for (std::size_t i = 0; i < reference.size(); ++i) {
             for (std::size_t j = 0; j < reference[i].size(); ++j) {
                 if (index[i][j] != -1) {
@@ -337,14 +337,7 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
 {
     const MaterialLibrary materials = shippedLibrary();
     CellGrid grid = paintedPlate();
-    float lowest = 1e9f;
-    float highest = -1e9f;
-    for (const auto& column : grid) {
-        for (const Cell& cell : column) {
-            lowest = std::min(lowest, cell.temperature);
-            highest = std::max(highest, cell.temperature);
-        }
-    }
+    const auto [lowest, highest] = pelmora::testing::temperatureRange(grid);
     ConductionSolver solver;
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
@@ -381,18 +374,8 @@ TEST(MixedPlate, FallbackSolvesTheUnsymmetricSystemExactly)
         EXPECT_GE(solver.fallback().lastIterations(), 1);
         EXPECT_EQ(solver.lastStep().factorised, stepNumber == 0);
 
-        const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
-        const Eigen::VectorXd expected = dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
-        double deviation = 0.0;
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                const std::int32_t p = solver.numbering()[i][j];
-                if (p != -1) {
-                    deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
-                }
-            }
-        }
-        EXPECT_LT(deviation, 1e-3) << "step " << stepNumber;
+        EXPECT_LT(pelmora::testing::largestDeviation(solver, grid, pelmora::testing::denseSolution(solver)), 1e-3)
+            << "step " << stepNumber;
     }
     EXPECT_EQ(solver.fallback().analyses(), 1);
     EXPECT_EQ(solver.fallback().factorisations(), 1);

@@ -2,13 +2,14 @@
 // any kind, and no file left behind by a picture that was not saved.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <SFML/Graphics/Image.hpp>
 
+#include "ScratchDirectory.h"
+#include "TextFiles.h"
 #include "io/PictureFile.h"
 
 namespace {
@@ -17,27 +18,10 @@ namespace fs = std::filesystem;
 
 class PictureNames : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-names-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
-    }
+    std::string contents(const std::string& name) const { return pelmora::testing::fileText(directory / name); }
 
-    std::string contents(const std::string& name) const
-    {
-        std::ifstream in(directory / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path directory;
+    const pelmora::testing::ScratchDirectory scratch;
+    const fs::path directory = scratch.path();
 };
 
 TEST_F(PictureNames, CountFromOneInAnEmptyDirectory)

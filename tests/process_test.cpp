@@ -8,6 +8,7 @@
 
 #include "CountedProgram.h"
 #include "HeldDisplayConnection.h"
+#include "ProgramFixture.h"
 #include "RunningProgram.h"
 
 namespace {
@@ -122,9 +123,7 @@ TEST_P(FurtherMaterials, NeverStopStartUp)
     ASSERT_TRUE(program->waitForOutput("(x, y): 455, 256\n", 120s)) << program->standardOutput();
     ASSERT_TRUE(program.waitFrames(5));
     EXPECT_EQ(program->standardOutput(), GetParam().expectedOutput);
-    const auto status = program.quit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->code, 0);
+    ASSERT_NO_FATAL_FAILURE(quitAndCheckExit(program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, FurtherMaterials, ::testing::ValuesIn(folderCases),

@@ -28,6 +28,7 @@
 #include "CountedProgram.h"
 #include "ImageChecks.h"
 #include "ProgramFixture.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ constexpr auto startupLimit = ProgramFixture::startupLimit;
 constexpr auto frameLimit = CountedProgram::frameLimit;
 
 double secondsSince(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -248,7 +239,7 @@ TEST_P(HostileMaterialFile, LoadsOrIsRejectedWithoutCrashing)
         ASSERT_TRUE(status.has_value());
         EXPECT_FALSE(status->signalled);
         EXPECT_EQ(status->code, 255) << "stderr:\n" << program->standardError().substr(0, 4000);  // -1
-        const std::vector<std::string> output = lines(program->standardOutput());
+        const std::vector<std::string> output = textLines(program->standardOutput());
         ASSERT_EQ(output.size(), 4u) << firstLines(program->standardOutput(), 10);
         EXPECT_EQ(output[1], "Error reading a material data file named assets/AluminumData.txt!");
         EXPECT_TRUE(startsWith(output[2], "Error message: ")) << output[2];
@@ -320,20 +311,18 @@ TEST(SolverReset, EachViewKeyMakesTheSolverTryAgain)
     const std::string warning =
         "Warning: the linear solver found no solution at time step 0.001; the temperatures were left unchanged.";
     const auto warnings = [&] {
-        const std::vector<std::string> said = lines(program->standardOutput());
+        const std::vector<std::string> said = textLines(program->standardOutput());
         return std::count(said.begin(), said.end(), warning);
     };
     ASSERT_EQ(warnings(), 1) << firstLines(program->standardOutput(), 10);
 
     long expected = 1;
     for (const char* key : {"7", "8", "9", "0"}) {
-        ASSERT_TRUE(program.press(key).has_value()) << key;
+        ASSERT_NO_FATAL_FAILURE(pressKey(program, key));
         ASSERT_TRUE(program.waitFrames(2));
         EXPECT_EQ(warnings(), ++expected) << "the solver did not start again after " << key;
     }
-    const auto status = program.quit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->code, 0);
+    ASSERT_NO_FATAL_FAILURE(quitAndCheckExit(program));
 }
 
 // ---------------------------------------------------------------------------
@@ -357,8 +346,9 @@ protected:
         EXPECT_EQ(status->code, 0) << "stderr:\n" << (*program)->standardError().substr(0, 4000);
     }
 
-    // Presses a key and fails the test when the program stops taking keys.
-    double press(const std::string& key)
+    // Presses a key and fails the test, without ending it, when the program
+    // stops taking keys: how long the key took to be seen.
+    double timedPress(const std::string& key)
     {
         const std::optional<double> response = program->press(key);
         EXPECT_TRUE(response.has_value()) << "no frame within " << frameLimit.count() << " s after pressing "
@@ -373,7 +363,7 @@ protected:
         return resized;
     }
 
-    std::vector<std::string> outputLines() { return lines((*program)->standardOutput()); }
+    std::vector<std::string> outputLines() { return textLines((*program)->standardOutput()); }
 };
 
 // ---------------------------------------------------------------------------
@@ -467,7 +457,7 @@ TEST_F(AbusedProgram, ExtremeTimeStepsNeitherHangNorLoseTheField)
         overflowed = overflowed || exponent > 38;
         const std::string where =
             "key " + condition + ", time step " + (overflowed ? "inf" : "1e" + std::to_string(exponent));
-        presses.push_back({key, where, press(key)});
+        presses.push_back({key, where, timedPress(key)});
         if (HasFailure()) {
             return false;
         }

@@ -18,6 +18,8 @@ namespace {
 
 using pelmora::testing::AssembledSystem;
 using pelmora::testing::assembledSystem;
+using pelmora::testing::ReferenceSolve;
+using pelmora::testing::referenceSolve;
 using pelmora::testing::sameBits;
 
 // Restores the thread count the tests started with.
@@ -79,11 +81,7 @@ TEST_P(Threads, BiCGSTABFollowsEigensOwnSolveBitForBit)
             const AssembledSystem solver = assembledSystem(index, 240, 150, timeStep);
             const Eigen::Index n = solver.matrix.rows();
 
-            Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
-            reference.setTolerance(1.1920929e-07f);
-            reference.setMaxIterations(n);
-            reference.compute(solver.matrix);
-            const Eigen::VectorXf expected = reference.solveWithGuess(solver.rhs, solver.guess);
+            const ReferenceSolve reference = referenceSolve(solver.matrix, solver.rhs, solver.guess);
 
             RowParallelMatrix rows;
             rows.assign(solver.matrix);
@@ -93,10 +91,10 @@ TEST_P(Threads, BiCGSTABFollowsEigensOwnSolveBitForBit)
             parallel.compute(rows);
             const Eigen::VectorXf result = parallel.solveWithGuess(solver.rhs, solver.guess);
 
-            EXPECT_EQ(parallel.info(), reference.info());
-            EXPECT_EQ(parallel.iterations(), reference.iterations());
-            EXPECT_EQ(parallel.error(), reference.error());
-            EXPECT_TRUE(sameBits(result, expected));
+            EXPECT_EQ(parallel.info(), reference.info);
+            EXPECT_EQ(parallel.iterations(), reference.iterations);
+            EXPECT_EQ(parallel.error(), reference.error);
+            EXPECT_TRUE(sameBits(result, reference.solution));
         }
     }
 }

@@ -18,6 +18,7 @@
 
 #include "RecordingSink.h"
 #include "ScratchDirectory.h"
+#include "TextFiles.h"
 #include "io/SceneFile.h"
 #include "materials/MaterialFolder.h"
 #include "sim/InitialConditions.h"
@@ -29,13 +30,7 @@ namespace {
 using pelmora::testing::RecordingSink;
 using pelmora::testing::ScratchDirectory;
 
-std::string tinySceneText()
-{
-    std::ifstream file(PELMORA_SCENE_SEED, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string tinySceneText() { return pelmora::testing::fileText(PELMORA_SCENE_SEED); }
 
 std::uint32_t bitsOf(float value)
 {

@@ -24,6 +24,7 @@
 #include "OverlayChecks.h"
 #include "ProgramFixture.h"
 #include "ScratchDirectory.h"
+#include "TextFiles.h"
 #include "io/SceneFile.h"
 #include "materials/Material.h"
 #include "sim/CellGrid.h"
@@ -35,26 +36,6 @@ namespace {
 using namespace pelmora::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::vector<std::string> sceneTestLines(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> csvFields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');) {
-        out.push_back(field);
-    }
-    return out;
-}
 
 // A CSV row without its frame number, which counts every stepped frame since
 // the process started.
@@ -85,37 +66,22 @@ public:
         ASSERT_TRUE(program->waitFrames(3));
     }
 
-    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
+    void press(const std::string& key) { pressKey(*program, key); }
     void pressAndWaitFor(const std::string& key, const std::string& line)
     {
         ASSERT_NO_FATAL_FAILURE(press(key));
         ASSERT_TRUE((*program)->waitForOutput(line, 20s)) << output();
     }
-    void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
+    void movePointer(int x, int y) { movePointerTo(*program, x, y); }
     void frames(std::uint64_t count) { ASSERT_TRUE(program->waitFrames(count)); }
 
     // Ctrl + left drag: the brush's material from `from` to `to`.
     void materialStroke(int fromX, int fromY, int toX, int toY)
     {
-        ASSERT_TRUE(program->keyDown("ctrl"));
-        ASSERT_NO_FATAL_FAILURE(movePointer(fromX, fromY));
-        ASSERT_TRUE(program->buttonDown(1));
-        ASSERT_NO_FATAL_FAILURE(movePointer(toX, toY));
-        ASSERT_TRUE(program->buttonUp(1));
-        ASSERT_TRUE(program->keyUp("ctrl"));
+        dragPointer(*program, 1, {fromX, fromY}, {toX, toY}, "ctrl");
     }
 
-    void quit()
-    {
-        std::system("xdotool keydown q");
-        const bool terminated =
-            (*program)->waitForOutput("Simulation console terminating.\n", CountedProgram::frameLimit);
-        const auto status = (*program)->waitForExit(10s);
-        std::system("xdotool keyup q");
-        ASSERT_TRUE(terminated) << output();
-        ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(status->code, 0) << (*program)->standardError().substr(0, 4000);
-    }
+    void quit() { quitAndCheckExit(*program); }
 
     std::string output() { return (*program)->standardOutput(); }
     fs::path file(const std::string& name) const { return directory.path() / name; }
@@ -162,7 +128,7 @@ std::vector<std::string> exportReadings(SceneRun& run, const std::string& name)
 {
     run.press("e");
     EXPECT_TRUE((*run.program)->waitForOutput("thermometer readings to " + name + ".\n", 20s)) << run.output();
-    return sceneTestLines(run.file(name));
+    return fileLines(run.file(name));
 }
 
 class ExactResume : public Scenes, public ::testing::WithParamInterface<PlateSetup> {};
@@ -404,7 +370,7 @@ TEST_F(Scenes, OOpensTheNextSceneAndABadOneChangesNothing)
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor(
         "o", "Could not open the scene scenes/a-bad.json: \"timeStep\" is -1, below 0.\n"));
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-2.json.\n"));
-    EXPECT_EQ(sceneTestLines(run.file("pelmora-scene-2.json")), sceneTestLines(run.file("pelmora-scene-1.json")));
+    EXPECT_EQ(fileLines(run.file("pelmora-scene-2.json")), fileLines(run.file("pelmora-scene-1.json")));
 
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("o", "Opened the scene scenes/b-good.json.\n(x, y): 6, 4\n"));
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-3.json.\n"));

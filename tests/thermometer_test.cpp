@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "ImageChecks.h"
 #include "OverlayChecks.h"
 #include "ProgramFixture.h"
+#include "TextFiles.h"
 #include "render/ColourMap.h"
 #include "render/OverlayLines.h"
 #include "render/OverlayStyle.h"
@@ -94,35 +93,10 @@ LineTrace traceLine(const sf::Image& image, std::size_t number)
     return trace;
 }
 
-std::vector<std::string> fileLines(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');) {
-        out.push_back(field);
-    }
-    if (!line.empty() && line.back() == ',') {
-        out.emplace_back();
-    }
-    return out;
-}
-
 class PinnedThermometers : public ProgramFixture {
 protected:
     void TearDown() override { std::system("xdotool keyup shift 2>/dev/null"); }
 
-    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
-    void movePointer(int x, int y) { ASSERT_TRUE(program->movePointer(x, y)); }
     void pinAt(int x, int y)
     {
         ASSERT_NO_FATAL_FAILURE(movePointer(x, y));
@@ -329,8 +303,8 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
     const std::vector<std::string> lines = fileLines(directory.path() / "pelmora-thermometers-1.csv");
     ASSERT_GE(lines.size(), 32u);
     EXPECT_EQ(lines[0], "frame,time_step,t [s],T1 (360 128) [K],T2 (200 100) [K]");
-    const std::uint64_t first = std::stoull(fields(lines[1])[0]);
-    const std::uint64_t last = std::stoull(fields(lines.back())[0]);
+    const std::uint64_t first = std::stoull(csvFields(lines[1])[0]);
+    const std::uint64_t last = std::stoull(csvFields(lines.back())[0]);
     EXPECT_GT(first, beforePin);
     EXPECT_LE(first, afterPin + 1);
     EXPECT_GE(last, beforePause);
@@ -339,7 +313,7 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
     std::uint64_t expected = first;
     bool secondPinned = false;
     for (std::size_t k = 1; k < lines.size(); ++k, ++expected) {
-        const std::vector<std::string> row = fields(lines[k]);
+        const std::vector<std::string> row = csvFields(lines[k]);
         ASSERT_EQ(row.size(), 5u) << lines[k];
         EXPECT_EQ(std::stoull(row[0]), expected);
         EXPECT_EQ(row[1], "0.00100000005");
@@ -347,11 +321,11 @@ TEST_F(PinnedThermometers, ExportHoldsAReadingPerSteppedFrameAndItsLastValuesAre
         EXPECT_FALSE(secondPinned && row[4].empty()) << "thermometer 2 reads from its first frame on: " << lines[k];
         secondPinned = !row[4].empty();
     }
-    EXPECT_TRUE(fields(lines[1])[4].empty()) << "thermometer 2 was pinned frames later";
+    EXPECT_TRUE(csvFields(lines[1])[4].empty()) << "thermometer 2 was pinned frames later";
     EXPECT_TRUE(secondPinned);
 
     // The last row, rounded to one decimal, is what the probe line shows.
-    const std::vector<std::string> newest = fields(lines.back());
+    const std::vector<std::string> newest = csvFields(lines.back());
     ASSERT_NO_FATAL_FAILURE(movePointer(360, 128));
     EXPECT_TRUE(showsLine(screenshot(), numberKeyView, probeText(360, 128, 0.001, std::stof(newest[3])), 30.0f,
                           240, 300));
@@ -490,7 +464,7 @@ TEST_F(PinnedThermometers, ClockFollowsTheStepsFromTheLoadAndTheCsvTimesAgreeWit
     double sequence[2] = {0.0, 0.0};
     bool sawBothSteps[2] = {false, false};
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::vector<std::string> row = fields(lines[k]);
+        const std::vector<std::string> row = csvFields(lines[k]);
         ASSERT_EQ(row.size(), 4u) << lines[k];
         const float timeStep = std::stof(row[1]);
         sawBothSteps[0] = sawBothSteps[0] || timeStep == 0.001f;

@@ -12,9 +12,11 @@
 
 #include "GridChecks.h"
 #include "ScratchDirectory.h"
+#include "TextFiles.h"
 #include "io/ThermometerExport.h"
 #include "sim/Thermometers.h"
 
+using pelmora::testing::fileText;
 using pelmora::testing::setTemperature;
 
 namespace {
@@ -28,14 +30,6 @@ CellGrid plate(std::size_t columns, std::size_t rows, float temperature = 250.0f
     Cell cell;
     cell.temperature = temperature;
     return CellGrid(columns, std::vector<Cell>(rows, cell));
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string csvOf(const Thermometers& thermometers)
@@ -247,12 +241,12 @@ TEST_F(ThermometerFiles, TakeTheFirstFreeNumberAndNeverOverwrite)
     EXPECT_EQ(first.result, ThermometerExport::Result::Saved);
     EXPECT_EQ(first.fileName, "pelmora-thermometers-1.csv");
     EXPECT_EQ(first.line(), "Saved 1 row of thermometer readings to pelmora-thermometers-1.csv.");
-    EXPECT_EQ(readFile(dir / first.fileName), "frame,time_step,t [s],T1 (1 0) [K]\n1,0.00100000005,0,250\n");
+    EXPECT_EQ(fileText(dir / first.fileName), "frame,time_step,t [s],T1 (1 0) [K]\n1,0.00100000005,0,250\n");
 
     const ThermometerExport second = exportThermometers(thermometers, dir);
     EXPECT_EQ(second.fileName, "pelmora-thermometers-3.csv");
-    EXPECT_EQ(readFile(dir / "pelmora-thermometers-2.csv"), "kept");
-    EXPECT_EQ(readFile(dir / second.fileName), readFile(dir / first.fileName));
+    EXPECT_EQ(fileText(dir / "pelmora-thermometers-2.csv"), "kept");
+    EXPECT_EQ(fileText(dir / second.fileName), fileText(dir / first.fileName));
 }
 
 TEST_F(ThermometerFiles, FailOrDeclineWithOneLineAndNoFile)

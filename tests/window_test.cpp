@@ -79,9 +79,6 @@ TextMarks textIn(const sf::Image& image, const OverlayBox& box)
 // first frames drawn.
 class ProgramWindow : public ProgramFixture {
 protected:
-    // Presses a key; the test cannot go on if the program stopped taking keys.
-    void press(const std::string& key) { ASSERT_TRUE(program->press(key).has_value()) << "no frames after " << key; }
-
     sf::Image screenshot(unsigned width, unsigned height)
     {
         sf::Image image = (*program)->screenshot();

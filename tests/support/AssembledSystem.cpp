@@ -2,7 +2,12 @@
 #include "ScratchDirectory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <Eigen/Dense>
+#include <Eigen/IterativeLinearSolvers>
 
 #include "GridChecks.h"
 
@@ -42,6 +47,41 @@ AssembledSystem assembledSystem(int index, unsigned width, unsigned height, floa
     solver.assemble(grid, materials);
     solver.buildMatrix();
     return AssembledSystem{solver.systemMatrix(), solver.rightHandSide(), solver.currentSolution()};
+}
+
+ReferenceSolve referenceSolve(const ConductionSolver::SparseMatrix& matrix, const Eigen::VectorXf& rhs,
+                              const Eigen::VectorXf& guess, long long maxIterations)
+{
+    Eigen::BiCGSTAB<ConductionSolver::SparseMatrix, Eigen::DiagonalPreconditioner<float>> reference;
+    reference.setTolerance(stepTolerance);
+    reference.setMaxIterations(maxIterations < 0 ? matrix.rows() : maxIterations);
+    reference.compute(matrix);
+    ReferenceSolve solve;
+    solve.solution = reference.solveWithGuess(rhs, guess);
+    solve.iterations = reference.iterations();
+    solve.error = reference.error();
+    solve.info = reference.info();
+    return solve;
+}
+
+Eigen::VectorXd denseSolution(const ConductionSolver& solver)
+{
+    const Eigen::MatrixXd dense = Eigen::MatrixXd(solver.systemMatrix().cast<double>());
+    return dense.partialPivLu().solve(solver.rightHandSide().cast<double>());
+}
+
+double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, const Eigen::VectorXd& expected)
+{
+    double deviation = 0.0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        for (std::size_t j = 0; j < grid[i].size(); ++j) {
+            const std::int32_t p = solver.numbering()[i][j];
+            if (p != -1) {
+                deviation = std::max(deviation, std::fabs(grid[i][j].temperature - expected[p]));
+            }
+        }
+    }
+    return deviation;
 }
 
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b)

@@ -31,6 +31,25 @@ struct AssembledSystem {
 // width / 3 x height / 3 cells.
 AssembledSystem assembledSystem(int index, unsigned width, unsigned height, float timeStep);
 
+// Eigen's own BiCGSTAB with its Jacobi preconditioner on a step's system,
+// from `guess`, at the step's tolerance: what the step's solve must give, bit
+// for bit. At most `maxIterations` iterations, or one an unknown when negative.
+struct ReferenceSolve {
+    Eigen::VectorXf solution;
+    long long iterations = 0;
+    float error = 0.0f;  // the relative residual it ended at
+    Eigen::ComputationInfo info = Eigen::InvalidInput;
+};
+ReferenceSolve referenceSolve(const ConductionSolver::SparseMatrix& matrix, const Eigen::VectorXf& rhs,
+                              const Eigen::VectorXf& guess, long long maxIterations = -1);
+
+// The step's system solved densely in double precision (partial-pivot LU):
+// an independent answer for small grids.
+Eigen::VectorXd denseSolution(const ConductionSolver& solver);
+// The largest difference between the free cells' temperatures on `grid` and
+// `expected`, indexed by the solver's numbering.
+double largestDeviation(const ConductionSolver& solver, const CellGrid& grid, const Eigen::VectorXd& expected);
+
 // Same size and every float the same bits.
 bool sameBits(const Eigen::VectorXf& a, const Eigen::VectorXf& b);
 // Same pattern and every value the same bits.

@@ -1,7 +1,9 @@
 #include "GridChecks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -69,6 +71,19 @@ std::uint32_t bitsOf(float value)
 }
 
 } // namespace
+
+std::pair<float, float> temperatureRange(const CellGrid& grid)
+{
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
+    for (const auto& column : grid) {
+        for (const Cell& cell : column) {
+            lowest = std::min(lowest, cell.temperature);
+            highest = std::max(highest, cell.temperature);
+        }
+    }
+    return {lowest, highest};
+}
 
 bool sameCell(const Cell& a, const Cell& b)
 {

@@ -37,6 +37,9 @@ bool editCell(CellGrid& grid, std::size_t i, std::size_t j, const std::function<
 // after a step), its edge fixed at 200, like FixedBorder without the noise.
 CellGrid borderedPlate(std::size_t columns, std::size_t rows);
 
+// The lowest and highest temperature on the grid.
+std::pair<float, float> temperatureRange(const CellGrid& grid);
+
 // Every field equal, the temperatures bit for bit (so a NaN equals itself and
 // -0 differs from 0). Unlike a memcmp of the whole Cell, padding is ignored.
 bool sameCell(const Cell& a, const Cell& b);

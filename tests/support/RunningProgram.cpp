@@ -9,24 +9,17 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "TextFiles.h"
 
 namespace pelmora::testing {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readWholeFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 template <typename Predicate>
 bool pollUntil(std::chrono::milliseconds timeout, Predicate done)
@@ -131,9 +124,9 @@ RunningProgram::~RunningProgram()
     }
 }
 
-std::string RunningProgram::standardOutput() const { return readWholeFile(directory / "stdout.txt"); }
+std::string RunningProgram::standardOutput() const { return fileText(directory / "stdout.txt"); }
 
-std::string RunningProgram::standardError() const { return readWholeFile(directory / "stderr.txt"); }
+std::string RunningProgram::standardError() const { return fileText(directory / "stderr.txt"); }
 
 bool RunningProgram::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) const
 {

@@ -63,7 +63,7 @@ def build(build_dir):
 
 
 def sanitized_filters(build_dir):
-    """{binary: [gtest filters]} of the display tests the sanitizer pass registers."""
+    """{binary: [gtest filters]} of the display checks the sanitizer build registers (label sanitized)."""
     sanitize_dir = build_dir + '-sanitize'
     environment = dict(os.environ, CC='clang', CXX='clang++')
     run(['cmake', '-S', ROOT, '-B', sanitize_dir, '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DPELMORA_SANITIZE=ON'],
@@ -72,6 +72,9 @@ def sanitized_filters(build_dir):
                                         check=True, capture_output=True, text=True).stdout)
     filters = {}
     for test in listing['tests']:
+        labels = [label for p in test.get('properties', []) if p['name'] == 'LABELS' for label in p['value']]
+        if 'sanitized' not in labels:
+            continue
         command = test.get('command', [])
         binary = next((os.path.basename(c) for c in command if os.path.basename(c) in DISPLAY_BINARIES), None)
         if binary is None:

@@ -47,6 +47,9 @@ struct SettingField {
     const char* name;
     Kind kind;
     bool ViewSettings::*flag;
+    // A setting added after files were saved without it: a file that lacks
+    // it keeps the setting's default, so older files open as before.
+    bool optional = false;
 };
 
 const SettingField settingFields[] = {
@@ -832,6 +835,9 @@ void readCells(const JsonTree& root, Scene& scene)
 void readViewSettings(const JsonTree& root, Scene& scene)
 {
     for (const SettingField& setting : settingFields) {
+        if (setting.optional && !root.contains(setting.name)) {
+            continue;
+        }
         switch (setting.kind) {
         case SettingField::Kind::Flag:
             scene.*setting.flag = flag(root, setting.name);

@@ -431,7 +431,7 @@ TEST_F(Scenes, ATitledSceneShowsItsTitleAndAnEmptyOneChangesNothing)
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor(
         "o", "Could not open the scene scenes/a-empty.json: it has 48 columns but no rows.\n"));
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("s", "Saved the scene to pelmora-scene-2.json.\n"));
-    EXPECT_EQ(sceneTestLines(run.file("pelmora-scene-2.json")), sceneTestLines(run.file("pelmora-scene-1.json")));
+    EXPECT_EQ(fileLines(run.file("pelmora-scene-2.json")), fileLines(run.file("pelmora-scene-1.json")));
 
     ASSERT_NO_FATAL_FAILURE(run.pressAndWaitFor("o", "Opened the scene scenes/b-titled.json.\n"));
     const sf::Image opened = (*run.program)->screenshot();

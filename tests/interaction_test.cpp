@@ -993,7 +993,9 @@ TEST_P(StrokeAtRadius, LeftDragPaintsAnUnbrokenLine)
     const CellPosition to(c.to.x, c.to.y);
     EXPECT_EQ(painted.count(to), 1u) << "the last cell";
     EXPECT_TRUE(sideConnected(painted, from)) << painted.size() << " cells, broken or without the first";
-    const auto [num, den] = c.radius == 0 ? std::pair(1, 2) : std::pair(c.radius * c.radius, 1);
+    // The squared reach as a fraction: half a diagonal at radius 0.
+    const int num = c.radius == 0 ? 1 : c.radius * c.radius;
+    const int den = c.radius == 0 ? 2 : 1;
     const auto outside = std::count_if(painted.begin(), painted.end(),
                                        [&](CellPosition p) { return !centreWithin(p, from, to, num, den); });
     EXPECT_EQ(outside, 0) << "cells beyond the brush's reach";

@@ -337,7 +337,10 @@ TEST(MixedPlate, MaximumPrincipleHoldsOnEveryStep)
 {
     const MaterialLibrary materials = shippedLibrary();
     CellGrid grid = paintedPlate();
-    const auto [lowest, highest] = pelmora::testing::temperatureRange(grid);
+    // Plain names, not a structured binding: the lambda below captures them.
+    const auto range = pelmora::testing::temperatureRange(grid);
+    const float lowest = range.first;
+    const float highest = range.second;
     ConductionSolver solver;
     const float slack = 1e-4f * (highest - lowest);
     for (int stepNumber = 0; stepNumber < 150; ++stepNumber) {
